@@ -1,0 +1,85 @@
+#pragma once
+// Icon and cursor pictures. The directory of the file is parsed and checked here, without
+// the toolkit; the toolkit layer only turns a checked entry into an image or a pointer.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace formrt {
+
+enum class PictureKind { Icon = 1, Cursor = 2 };
+
+// One checked image of the file: the entry chosen from its directory.
+struct PictureImage {
+    enum class Encoding { Pixels, Png };
+    int width = 0;
+    int height = 0;
+    int hotX = 0;  // pointer hot spot, inside the image
+    int hotY = 0;
+    Encoding encoding = Encoding::Pixels;
+    std::vector<std::uint32_t> argb;  // Pixels: width * height premultiplied-free ARGB, rows top down
+    std::vector<std::uint8_t> png;    // Png: the entry's PNG stream, header already checked
+    std::string name;                 // the file's base name, for errors raised while decoding
+};
+
+// A loaded picture: an immutable value, cheap to copy. An empty Picture holds nothing.
+class Picture {
+public:
+    Picture() = default;
+    explicit Picture(PictureKind kind, PictureImage image);
+
+    bool empty() const { return !image_; }
+    PictureKind kind() const { return kind_; }
+    const PictureImage& image() const { return *image_; }
+    // Identity: two copies of one load compare equal; two loads never do.
+    bool operator==(const Picture& other) const { return image_ == other.image_; }
+
+private:
+    PictureKind kind_ = PictureKind::Icon;
+    std::shared_ptr<const PictureImage> image_;
+};
+
+// One entry of a file's directory, every field checked against the file and against the
+// image's own header.
+struct PictureEntry {
+    int width = 0;       // 1..256
+    int height = 0;
+    int bitCount = 0;    // 1, 4, 8, 24 or 32; a PNG entry counts as 32
+    int hotX = 0;        // cursor: the directory's hot spot, clamped into the image;
+    int hotY = 0;        // icon: the centre of the image
+    bool png = false;
+    std::uint32_t offset = 0;  // the image's bytes in the file
+    std::uint32_t size = 0;
+};
+
+struct PictureDirectory {
+    PictureKind kind = PictureKind::Icon;
+    std::vector<PictureEntry> entries;  // never empty
+};
+
+// Largest picture file read, in bytes: far more than any icon or cursor needs.
+inline constexpr std::size_t maxPictureFileSize = 4 * 1024 * 1024;
+
+// Checks the whole directory and every entry's header and sizes, without decoding pixels.
+PictureDirectory parsePictureDirectory(std::span<const std::uint8_t> bytes, std::string_view name);
+
+// The entry a picture shows: the one whose size is closest to 32 x 32 (least
+// |width - 32| + |height - 32|), then the deepest colour, then the first in the file.
+std::size_t choosePictureEntry(const PictureDirectory& directory);
+
+// Parses icon or cursor bytes; `name` names the file in the error. Throws RuntimeError
+// (InvalidPicture) with a message saying what is wrong.
+Picture parsePicture(std::span<const std::uint8_t> bytes, std::string_view name);
+
+// Reads a picture file whole; throws RuntimeError naming the file and the problem.
+std::vector<std::uint8_t> readPictureFile(const std::string& path);
+
+// Reads and parses the file at `path`. A backslash in `path` separates folders, as in the
+// paths the programs build from App.Path.
+Picture LoadPicture(const std::string& path);
+
+}  // namespace formrt
