@@ -1,0 +1,139 @@
+#pragma once
+// The base of every control: place, visibility, the drag model's properties, the mouse and
+// drag events, and members reached by name at run time.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "formrt/design.h"
+#include "formrt/peer.h"
+#include "formrt/picture.h"
+#include "formrt/property.h"
+#include "formrt/value.h"
+
+namespace formrt {
+
+class Form;
+class Control;
+
+using MouseHandler = std::function<void(Integer Button, Integer Shift, Single X, Single Y)>;
+using DragOverHandler = std::function<void(Control& Source, Single X, Single Y, Integer State)>;
+using DragDropHandler = std::function<void(Control& Source, Single X, Single Y)>;
+
+// DragOver's State.
+namespace DragState {
+constexpr Integer Enter = 0;
+constexpr Integer Leave = 1;
+constexpr Integer Over = 2;
+}  // namespace DragState
+
+// Drag's action.
+namespace DragAction {
+constexpr Integer Cancel = 0;
+constexpr Integer Begin = 1;
+constexpr Integer End = 2;
+}  // namespace DragAction
+
+// DragMode.
+namespace DragModes {
+constexpr Integer Manual = 0;
+constexpr Integer Automatic = 1;
+}  // namespace DragModes
+
+// One member of a control reached by name: `Source["Visible"] = false`,
+// `Single w = Source["Width"]`, `Source["Move"](left, top)`.
+class Member {
+public:
+    Member(Control& control, std::string_view name) : control_(control), name_(name) {}
+    Value get() const;
+    operator Value() const { return get(); }
+    operator Single() const { return get().toSingle(); }
+    operator String() const { return get().toString(); }
+    operator Boolean() const { return get().toBoolean(); }
+    Member& operator=(const Value& v);
+    template <class... A>
+    void operator()(const A&... args) const
+    {
+        if constexpr (sizeof...(A) == 0) {
+            call({});
+        } else {
+            const Value values[] = {Value(args)...};
+            call(values);
+        }
+    }
+
+private:
+    void call(std::span<const Value> args) const;
+    Control& control_;
+    std::string_view name_;
+};
+
+class Control {
+public:
+    Control(Form& form, const ControlDesign& design);
+    virtual ~Control();
+    Control(const Control&) = delete;
+    Control& operator=(const Control&) = delete;
+
+    const String& name() const { return name_; }
+    std::optional<Integer> index() const { return index_; }
+    ControlKind kind() const { return kind_; }
+    Form& form() const { return form_; }
+
+    Property<Single> Left, Top, Width, Height;
+    Property<Boolean> Visible{true};
+    Property<Integer> DragMode{DragModes::Manual};
+    Property<Picture> DragIcon;
+
+    void Move(Single left, std::optional<Single> top = {}, std::optional<Single> width = {},
+              std::optional<Single> height = {});
+    void Drag(Integer action = DragAction::Begin);
+
+    // Late-bound access, as to any control: an unknown name is a runtime error.
+    Member operator[](std::string_view name) { return Member(*this, name); }
+    // The default member's value, read by name.
+    Value value() { return Member(*this, "").get(); }
+
+    MouseHandler MouseDown, MouseMove, MouseUp;
+    DragOverHandler DragOver;
+    DragDropHandler DragDrop;
+
+    // Runtime side.
+    bool contains(Single x, Single y) const;  // form client twips
+    void attach(std::unique_ptr<ControlPeer> peer);
+    ControlPeer* peer() const { return peer_.get(); }
+    // A new control like this one (a control array's Load): kind, place, size, frame.
+    virtual std::unique_ptr<Control> clone(Integer index) const = 0;
+
+    struct MemberEntry {
+        std::string_view name;  // "" is the default member
+        Value (*get)(Control&);
+        void (*set)(Control&, const Value&);
+        void (*call)(Control&, std::span<const Value>);
+    };
+
+protected:
+    // The members this kind adds to the base's; searched before the base's.
+    virtual std::span<const MemberEntry> members() const { return {}; }
+    // Sends every property to a newly attached peer.
+    virtual void syncPeer();
+    template <class P>
+    P* peerAs() const { return static_cast<P*>(peer_.get()); }
+    ControlDesign designOf(Integer index) const;
+
+private:
+    friend class Member;
+    const MemberEntry& member(std::string_view name) const;
+    void geometryChanged();
+
+    Form& form_;
+    String name_;
+    std::optional<Integer> index_;
+    ControlKind kind_;
+    std::unique_ptr<ControlPeer> peer_;
+};
+
+}  // namespace formrt

@@ -1,0 +1,132 @@
+#pragma once
+// A form: built from its design, it owns its controls, raises their events through one
+// dispatch point, and runs the in-window drag model on the pointer input it is fed.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "formrt/control.h"
+#include "formrt/control_array.h"
+#include "formrt/design.h"
+#include "formrt/peer.h"
+
+namespace formrt {
+
+// Mouse Button and Shift masks.
+namespace Buttons {
+constexpr Integer Left = 1;
+constexpr Integer Right = 2;
+constexpr Integer Middle = 4;
+}  // namespace Buttons
+namespace ShiftKeys {
+constexpr Integer Shift = 1;
+constexpr Integer Ctrl = 2;
+constexpr Integer Alt = 4;
+}  // namespace ShiftKeys
+
+// One pointer report from the toolkit, in twips of the form's client area.
+struct PointerInput {
+    enum Kind { Press, Move, Release };
+    Kind kind;
+    Integer button = 0;   // Press, Release: the button that changed
+    Integer buttons = 0;  // the buttons held after the change
+    Integer shift = 0;
+    Single x = 0, y = 0;
+};
+
+class Form {
+public:
+    explicit Form(FormDesign design);
+    virtual ~Form();
+    Form(const Form&) = delete;
+    Form& operator=(const Form&) = delete;
+
+    Property<String> Caption;
+
+    std::function<void()> Load;
+    MouseHandler MouseDown, MouseMove, MouseUp;
+    DragOverHandler DragOver;
+    DragDropHandler DragDrop;
+
+    // Runtime side -------------------------------------------------------------------
+
+    const FormDesign& design() const { return design_; }
+    const std::vector<std::unique_ptr<Control>>& controls() const { return controls_; }
+    Control* find(std::string_view name, std::optional<Integer> index = {}) const;
+
+    // Connects the toolkit; controls made from now on get their widgets at once.
+    void attach(FormPeer& peer);
+    FormPeer* peer() const { return peer_; }
+    Control& add(std::unique_ptr<Control> control);  // a control array's Load
+
+    // Raises Load; false when it failed.
+    bool raiseLoad();
+    // Feeds one pointer report; true when the widget under the pointer must not react
+    // to it (a drag runs, or began with it).
+    bool pointer(const PointerInput& input);
+    void setClientSize(Single width, Single height);
+    Single clientWidth() const { return clientWidth_; }
+    Single clientHeight() const { return clientHeight_; }
+
+    Control* dragSource() const { return dragSource_; }
+    void beginDrag(Control& source);
+    void endDrag(Control& source, bool drop);
+
+    // The one dispatch point: runs a handler to its end; a runtime error raised in it
+    // ends the form and goes to onFailure. False when the handler failed or the form
+    // had already ended.
+    bool dispatch(const std::function<void()>& handler);
+    bool ended() const { return ended_; }
+    // The runtime's report of an unhandled error; the toolkit shows it and ends the program.
+    std::function<void(const String& report)> onFailure;
+
+protected:
+    template <class T>
+    T& control(std::string_view name) const
+    {
+        return dynamic_cast<T&>(*find(name));
+    }
+    template <class T>
+    ControlArray<T>& controlArray(std::string_view name) const
+    {
+        return dynamic_cast<ControlArray<T>&>(array(name));
+    }
+    // Wires a member function as a handler: `Load = handler(&Form1::Form_Load);`
+    template <class F, class... A>
+    std::function<void(A...)> handler(void (F::*method)(A...))
+    {
+        F* self = static_cast<F*>(this);
+        return [self, method](A... args) { (self->*method)(args...); };
+    }
+
+private:
+    // Where the pointer is: a control, the form itself (nullptr), or outside the window.
+    using Target = std::optional<Control*>;
+    Target hit(Single x, Single y) const;
+    ControlArrayBase& array(std::string_view name) const;
+    void raiseMouse(MouseHandler Control::*event, MouseHandler Form::*formEvent, Control* target,
+                    const PointerInput& input);
+    void dragMove(Single x, Single y);
+    void dragDrop(Single x, Single y);
+    void fire(const std::function<void()>& handler);
+    void build();
+
+    FormDesign design_;
+    std::vector<std::unique_ptr<Control>> controls_;
+    std::vector<std::unique_ptr<ControlArrayBase>> arrays_;
+    FormPeer* peer_ = nullptr;
+    Single clientWidth_, clientHeight_;
+
+    Control* captured_ = nullptr;  // pressed on: the mouse events go to it until released
+    bool capturedForm_ = false;
+    Control* dragSource_ = nullptr;
+    Target dragOver_;  // where the last DragOver went
+    Single lastX_ = 0, lastY_ = 0;
+
+    bool inHandler_ = false;
+    bool ended_ = false;
+};
+
+}  // namespace formrt

@@ -1,0 +1,11 @@
+#pragma once
+// Everything a program's form uses.
+#include "formrt/app.h"
+#include "formrt/control_array.h"
+#include "formrt/error.h"
+#include "formrt/form.h"
+#include "formrt/label.h"
+#include "formrt/listbox.h"
+#include "formrt/picture.h"
+#include "formrt/types.h"
+#include "formrt/value.h"

@@ -1,0 +1,39 @@
+#pragma once
+#include <vector>
+
+#include "formrt/control.h"
+
+namespace formrt {
+
+class ListBoxPeer : public ControlPeer {
+public:
+    virtual void insertItem(int position, const String& text) = 0;
+    virtual void setListIndex(int index) = 0;  // -1: no entry selected
+};
+
+class ListBox : public Control {
+public:
+    ListBox(Form& form, const ControlDesign& design);
+
+    // Inserts `item` at the zero-based `position`; no position appends.
+    void AddItem(const String& item, std::optional<Integer> position = {});
+    // The selected entry's text, or the empty text when none is selected.
+    ReadOnly<String> Text;
+    ReadOnly<Integer> ListCount;
+    Property<Integer> ListIndex{-1};
+    String List(Integer index) const;
+
+    // Runtime side: the user selected an entry (-1: none).
+    void userSelected(int index) { ListIndex.update(static_cast<Integer>(index)); }
+
+    std::unique_ptr<Control> clone(Integer index) const override;
+
+protected:
+    std::span<const MemberEntry> members() const override;
+    void syncPeer() override;
+
+private:
+    std::vector<String> items_;
+};
+
+}  // namespace formrt

@@ -1,0 +1,7 @@
+#include "formrt/app.h"
+
+namespace formrt {
+
+Application App;
+
+}  // namespace formrt

@@ -1,0 +1,194 @@
+#include "formrt/control.h"
+
+#include <algorithm>
+#include <cmath>
+#include <strings.h>
+
+#include "formrt/error.h"
+#include "formrt/form.h"
+
+namespace formrt {
+
+namespace {
+
+void checkCoordinate(const Single& v)
+{
+    if (!std::isfinite(v)) raise(ErrorCode::Overflow, "Overflow");
+}
+
+void checkSize(const Single& v)
+{
+    checkCoordinate(v);
+    if (v < 0) raise(ErrorCode::InvalidPropertyValue, "Invalid property value: a size below 0");
+}
+
+const Value& argument(std::span<const Value> args, size_t i)
+{
+    static const Value missing;
+    return i < args.size() ? args[i] : missing;
+}
+
+std::optional<Single> optionalSingle(std::span<const Value> args, size_t i)
+{
+    if (i >= args.size() || args[i].isEmpty()) return std::nullopt;
+    return args[i].toSingle();
+}
+
+using Entry = Control::MemberEntry;
+
+constexpr Entry baseMembers[] = {
+    {"Left", [](Control& c) { return Value(c.Left.get()); },
+     [](Control& c, const Value& v) { c.Left = v.toSingle(); }, nullptr},
+    {"Top", [](Control& c) { return Value(c.Top.get()); },
+     [](Control& c, const Value& v) { c.Top = v.toSingle(); }, nullptr},
+    {"Width", [](Control& c) { return Value(c.Width.get()); },
+     [](Control& c, const Value& v) { c.Width = v.toSingle(); }, nullptr},
+    {"Height", [](Control& c) { return Value(c.Height.get()); },
+     [](Control& c, const Value& v) { c.Height = v.toSingle(); }, nullptr},
+    {"Visible", [](Control& c) { return Value(c.Visible.get()); },
+     [](Control& c, const Value& v) { c.Visible = v.toBoolean(); }, nullptr},
+    {"DragMode", [](Control& c) { return Value(c.DragMode.get()); },
+     [](Control& c, const Value& v) { c.DragMode = v.toInteger(); }, nullptr},
+    {"Move", nullptr, nullptr,
+     [](Control& c, std::span<const Value> args) {
+         if (args.empty() || args.size() > 4)
+             raise(ErrorCode::InvalidArgument, "Move takes from 1 to 4 arguments");
+         c.Move(argument(args, 0).toSingle(), optionalSingle(args, 1), optionalSingle(args, 2),
+                optionalSingle(args, 3));
+     }},
+    {"Drag", nullptr, nullptr,
+     [](Control& c, std::span<const Value> args) {
+         c.Drag(args.empty() ? DragAction::Begin : args[0].toInteger());
+     }},
+};
+
+bool sameName(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
+}
+
+}  // namespace
+
+Value Member::get() const
+{
+    const auto& m = control_.member(name_);
+    if (!m.get) raise(ErrorCode::NoSuchMember, "'" + String(name_) + "' cannot be read");
+    return m.get(control_);
+}
+
+Member& Member::operator=(const Value& v)
+{
+    const auto& m = control_.member(name_);
+    if (!m.set) raise(ErrorCode::NoSuchMember, "'" + String(name_) + "' cannot be written");
+    m.set(control_, v);
+    return *this;
+}
+
+void Member::call(std::span<const Value> args) const
+{
+    const auto& m = control_.member(name_);
+    if (m.call) {
+        m.call(control_, args);
+    } else if (m.set && args.size() == 1) {
+        m.set(control_, args[0]);
+    } else {
+        raise(ErrorCode::NoSuchMember, "'" + String(name_) + "' is not a method");
+    }
+}
+
+Control::Control(Form& form, const ControlDesign& design)
+    : Left(design.left), Top(design.top), Width(design.width), Height(design.height),
+      form_(form), name_(design.name), index_(design.index), kind_(design.kind)
+{
+    auto geometry = [this](const Single&) { geometryChanged(); };
+    Left.setHooks(checkCoordinate, geometry);
+    Top.setHooks(checkCoordinate, geometry);
+    Width.setHooks(checkSize, geometry);
+    Height.setHooks(checkSize, geometry);
+    Visible.setHooks({}, [this](const Boolean& v) {
+        if (peer_) peer_->setVisible(v);
+    });
+    DragMode.setHooks(
+        [](const Integer& v) {
+            if (v != DragModes::Manual && v != DragModes::Automatic)
+                raise(ErrorCode::InvalidPropertyValue, "Invalid property value: DragMode " +
+                                                           std::to_string(v));
+        },
+        {});
+}
+
+Control::~Control() = default;
+
+void Control::Move(Single left, std::optional<Single> top, std::optional<Single> width,
+                   std::optional<Single> height)
+{
+    // Checked whole before any part is taken, so a bad argument moves nothing.
+    checkCoordinate(left);
+    if (top) checkCoordinate(*top);
+    if (width) checkSize(*width);
+    if (height) checkSize(*height);
+    Left.update(left);
+    if (top) Top.update(*top);
+    if (width) Width.update(*width);
+    if (height) Height.update(*height);
+    geometryChanged();
+}
+
+void Control::Drag(Integer action)
+{
+    switch (action) {
+    case DragAction::Begin: form_.beginDrag(*this); break;
+    case DragAction::End: form_.endDrag(*this, true); break;
+    case DragAction::Cancel: form_.endDrag(*this, false); break;
+    default:
+        raise(ErrorCode::InvalidArgument, "Drag takes the action 0, 1 or 2, not " +
+                                              std::to_string(action));
+    }
+}
+
+bool Control::contains(Single x, Single y) const
+{
+    return x >= Left && x < Left + Width && y >= Top && y < Top + Height;
+}
+
+void Control::attach(std::unique_ptr<ControlPeer> peer)
+{
+    peer_ = std::move(peer);
+    if (peer_) syncPeer();
+}
+
+void Control::syncPeer()
+{
+    geometryChanged();
+    peer_->setVisible(Visible);
+}
+
+void Control::geometryChanged()
+{
+    if (peer_) peer_->setGeometry(Left, Top, Width, Height);
+}
+
+ControlDesign Control::designOf(Integer index) const
+{
+    ControlDesign d;
+    d.name = name_;
+    d.kind = kind_;
+    d.index = index;
+    d.left = Left;
+    d.top = Top;
+    d.width = Width;
+    d.height = Height;
+    return d;
+}
+
+const Control::MemberEntry& Control::member(std::string_view name) const
+{
+    for (const auto& m : members())
+        if (sameName(m.name, name)) return m;
+    for (const auto& m : baseMembers)
+        if (sameName(m.name, name)) return m;
+    if (name.empty()) raise(ErrorCode::NoSuchMember, "'" + name_ + "' has no default value");
+    raise(ErrorCode::NoSuchMember, "'" + name_ + "' has no member '" + String(name) + "'");
+}
+
+}  // namespace formrt

@@ -1,0 +1,73 @@
+#include "formrt/listbox.h"
+
+#include "formrt/error.h"
+
+namespace formrt {
+
+ListBox::ListBox(Form& form, const ControlDesign& design)
+    : Control(form, design),
+      Text([this] { return ListIndex >= 0 ? items_[size_t(ListIndex.get())] : String(); }),
+      ListCount([this] { return static_cast<Integer>(items_.size()); })
+{
+    ListIndex.setHooks(
+        [this](const Integer& v) {
+            if (v < -1 || v >= Integer(items_.size()))
+                raise(ErrorCode::InvalidPropertyValue,
+                      "Invalid property value: ListIndex " + std::to_string(v));
+        },
+        [this](const Integer& v) {
+            if (auto* p = peerAs<ListBoxPeer>()) p->setListIndex(v);
+        });
+}
+
+void ListBox::AddItem(const String& item, std::optional<Integer> position)
+{
+    const Integer at = position.value_or(static_cast<Integer>(items_.size()));
+    if (at < 0 || size_t(at) > items_.size())
+        raise(ErrorCode::InvalidArgument, "AddItem: position " + std::to_string(at) +
+                                              " is outside 0 to " + std::to_string(items_.size()));
+    if (items_.size() >= size_t(INT16_MAX))
+        raise(ErrorCode::Overflow, "AddItem: the list is full");
+    items_.insert(items_.begin() + at, item);
+    // The selected entry keeps its selection when an entry goes in above it.
+    if (ListIndex >= at) ListIndex.update(static_cast<Integer>(ListIndex + 1));
+    if (auto* p = peerAs<ListBoxPeer>()) {
+        p->insertItem(at, item);
+        p->setListIndex(ListIndex);
+    }
+}
+
+String ListBox::List(Integer index) const
+{
+    if (index < 0 || size_t(index) >= items_.size()) return {};
+    return items_[size_t(index)];
+}
+
+std::unique_ptr<Control> ListBox::clone(Integer index) const
+{
+    return std::make_unique<ListBox>(form(), designOf(index));
+}
+
+std::span<const Control::MemberEntry> ListBox::members() const
+{
+    static const MemberEntry table[] = {
+        {"", [](Control& c) { return Value(static_cast<ListBox&>(c).Text.get()); }, nullptr, nullptr},
+        {"Text", [](Control& c) { return Value(static_cast<ListBox&>(c).Text.get()); }, nullptr, nullptr},
+        {"ListIndex", [](Control& c) { return Value(static_cast<ListBox&>(c).ListIndex.get()); },
+         [](Control& c, const Value& v) { static_cast<ListBox&>(c).ListIndex = v.toInteger(); },
+         nullptr},
+        {"ListCount", [](Control& c) { return Value(static_cast<ListBox&>(c).ListCount.get()); },
+         nullptr, nullptr},
+    };
+    return table;
+}
+
+void ListBox::syncPeer()
+{
+    auto* p = peerAs<ListBoxPeer>();
+    for (size_t i = 0; i < items_.size(); ++i) p->insertItem(int(i), items_[i]);
+    p->setListIndex(ListIndex);
+    Control::syncPeer();
+}
+
+}  // namespace formrt

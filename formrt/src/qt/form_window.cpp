@@ -1,0 +1,140 @@
+#include "form_window.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QResizeEvent>
+#include <QScreen>
+
+#include "picture_qt.h"
+#include "widget_peer.h"
+
+namespace formrt::qt {
+
+namespace {
+
+Integer buttonMask(Qt::MouseButtons b)
+{
+    return Integer((b & Qt::LeftButton ? Buttons::Left : 0) | (b & Qt::RightButton ? Buttons::Right : 0) |
+                   (b & Qt::MiddleButton ? Buttons::Middle : 0));
+}
+
+Integer shiftMask(Qt::KeyboardModifiers m)
+{
+    return Integer((m & Qt::ShiftModifier ? ShiftKeys::Shift : 0) |
+                   (m & Qt::ControlModifier ? ShiftKeys::Ctrl : 0) |
+                   (m & Qt::AltModifier ? ShiftKeys::Alt : 0));
+}
+
+}  // namespace
+
+FormWindow::FormWindow(Form& form) : form_(form)
+{
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        units_.dpi = screen->logicalDotsPerInch();
+    const FormDesign& d = form.design();
+    resize(int(std::lround(units_.toPixels(d.clientWidth))),
+           int(std::lround(units_.toPixels(d.clientHeight))));
+    setMouseTracking(true);
+    installEventFilter(this);
+    form_.attach(*this);
+}
+
+FormWindow::~FormWindow()
+{
+    endDragPointer();
+}
+
+QWidget* FormWindow::widgetOf(const Control& control) const
+{
+    const auto* peer = dynamic_cast<const QtPeer*>(control.peer());
+    return peer ? peer->widget() : nullptr;
+}
+
+void FormWindow::setCaption(const String& caption)
+{
+    // The platform shows the program's name for an empty title; a space shows nothing.
+    setWindowTitle(caption.empty() ? QStringLiteral(" ") : QString::fromStdString(caption));
+}
+
+void FormWindow::beginDragPointer(const Picture& icon)
+{
+    const QCursor cursor = icon.empty() ? QCursor(Qt::DragMoveCursor) : toCursor(icon);
+    if (dragPointer_)
+        QApplication::changeOverrideCursor(cursor);
+    else
+        QApplication::setOverrideCursor(cursor);
+    dragPointer_ = true;
+}
+
+void FormWindow::endDragPointer()
+{
+    if (!dragPointer_) return;
+    dragPointer_ = false;
+    QApplication::restoreOverrideCursor();
+}
+
+std::unique_ptr<ControlPeer> FormWindow::createPeer(Control& control)
+{
+    auto peer = qt::createPeer(control, this, units_);
+    if (auto* qp = dynamic_cast<QtPeer*>(peer.get()))
+        for (QWidget* w : qp->inputWidgets()) watch(w, qp);
+    return peer;
+}
+
+void FormWindow::watch(QWidget* widget, QtPeer* peer)
+{
+    peers_.insert(widget, peer);
+    widget->installEventFilter(this);
+    widget->setMouseTracking(true);
+    // The form hears of each event once, from the widget that received it.
+    widget->setAttribute(Qt::WA_NoMousePropagation);
+    connect(widget, &QObject::destroyed, this, [this, widget] { peers_.remove(widget); });
+}
+
+void FormWindow::resizeEvent(QResizeEvent* event)
+{
+    form_.setClientSize(Single(units_.toTwips(event->size().width())),
+                        Single(units_.toTwips(event->size().height())));
+    QWidget::resizeEvent(event);
+}
+
+bool FormWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseMove:
+        if (auto* w = qobject_cast<QWidget*>(watched); w && (w == this || peers_.contains(w)))
+            return mouse(w, static_cast<QMouseEvent*>(event));
+        break;
+    default: break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool FormWindow::mouse(QWidget* receiver, QMouseEvent* event)
+{
+    const QPointF at = receiver == this ? event->position() : receiver->mapTo(this, event->position());
+    PointerInput in{};
+    switch (event->type()) {
+    case QEvent::MouseMove: in.kind = PointerInput::Move; break;
+    case QEvent::MouseButtonRelease: in.kind = PointerInput::Release; break;
+    default: in.kind = PointerInput::Press; break;
+    }
+    in.button = buttonMask(event->button());
+    in.buttons = buttonMask(event->buttons());
+    in.shift = shiftMask(event->modifiers());
+    in.x = Single(units_.toTwips(at.x()));
+    in.y = Single(units_.toTwips(at.y()));
+    if (in.kind != PointerInput::Move && in.button == 0) return false;  // a button we do not know
+
+    bool widgetAnswered = false;
+    if (in.kind == PointerInput::Press && !form_.dragSource()) {
+        if (QtPeer* peer = peers_.value(receiver)) widgetAnswered = peer->pressed(receiver, event->position());
+    }
+    const bool swallow = form_.pointer(in);
+    return swallow || widgetAnswered;
+}
+
+}  // namespace formrt::qt

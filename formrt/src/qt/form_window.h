@@ -1,0 +1,42 @@
+#pragma once
+// The form's window: its client area is the top-level widget. It is the form's peer and
+// the one place where the toolkit's mouse events become the form's pointer input.
+#include <QHash>
+#include <QWidget>
+
+#include "formrt/form.h"
+#include "formrt/units.h"
+
+namespace formrt::qt {
+
+class QtPeer;
+
+class FormWindow : public QWidget, public FormPeer {
+public:
+    explicit FormWindow(Form& form);
+    ~FormWindow() override;
+
+    const Units& units() const { return units_; }
+    QWidget* widgetOf(const Control& control) const;
+
+    // FormPeer
+    void setCaption(const String& caption) override;
+    void beginDragPointer(const Picture& icon) override;
+    void endDragPointer() override;
+    std::unique_ptr<ControlPeer> createPeer(Control& control) override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    bool mouse(QWidget* receiver, QMouseEvent* event);
+    void watch(QWidget* widget, QtPeer* peer);
+
+    Form& form_;
+    Units units_;
+    QHash<QWidget*, QtPeer*> peers_;  // every widget that takes a control's mouse events
+    bool dragPointer_ = false;
+};
+
+}  // namespace formrt::qt

@@ -1,0 +1,24 @@
+#include "formrt/run.h"
+
+#include <QApplication>
+#include <QFileInfo>
+
+#include "formrt/app.h"
+#include "formrt/qt/form_host.h"
+
+namespace formrt {
+
+int run(int argc, char** argv, const std::function<std::unique_ptr<Form>()>& makeForm)
+{
+    QApplication application(argc, argv);
+    App.setPath(QCoreApplication::applicationDirPath().toStdString());
+    App.setTitle(QFileInfo(QCoreApplication::applicationFilePath()).fileName().toStdString());
+
+    qt::FormHost host(makeForm());
+    if (!host.load()) return host.exitCode();
+    host.show();
+    const int status = QApplication::exec();
+    return host.ended() ? host.exitCode() : status;
+}
+
+}  // namespace formrt

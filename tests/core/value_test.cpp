@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "formrt/error.h"
+#include "formrt/units.h"
+#include "formrt/value.h"
+
+using namespace formrt;
+
+namespace {
+
+struct EqualityCase {
+    const char* what;
+    Value a, b;
+    bool equal;
+};
+
+class ValueEquality : public testing::TestWithParam<EqualityCase> {};
+
+TEST_P(ValueEquality, ComparesAsTheRuntimeDoes)
+{
+    const auto& c = GetParam();
+    EXPECT_EQ(c.a == c.b, c.equal) << c.what;
+    EXPECT_EQ(c.b == c.a, c.equal) << c.what << " (swapped)";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ValueEquality,
+    testing::Values(EqualityCase{"same text", Value("Бывалый"), Value("Бывалый"), true},
+                    EqualityCase{"case counts", Value("Трус"), Value("трус"), false},
+                    EqualityCase{"prefix is not equal", Value("Бал"), Value("Балбес"), false},
+                    EqualityCase{"trailing space counts", Value("abc "), Value("abc"), false},
+                    EqualityCase{"two empty texts", Value(""), Value(""), true},
+                    EqualityCase{"empty value and empty text", Value(), Value(""), true},
+                    EqualityCase{"empty value and a text", Value(), Value("a"), false},
+                    EqualityCase{"empty value and zero", Value(), Value(Integer(0)), true},
+                    EqualityCase{"numbers by value across types", Value(Integer(3)), Value(3.0f), true},
+                    EqualityCase{"single and double differ", Value(0.1f), Value(0.1), false},
+                    EqualityCase{"a text never equals a number", Value("3"), Value(Integer(3)), false},
+                    EqualityCase{"true is -1", Value(true), Value(Integer(-1)), true}));
+
+struct RoundCase {
+    double in;
+    Integer out;
+};
+
+class ConversionToInteger : public testing::TestWithParam<RoundCase> {};
+
+TEST_P(ConversionToInteger, RoundsHalvesToEven)
+{
+    EXPECT_EQ(CInt(GetParam().in), GetParam().out) << GetParam().in;
+    EXPECT_EQ(CLng(GetParam().in), GetParam().out) << GetParam().in;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ConversionToInteger,
+                         testing::Values(RoundCase{2.5, 2}, RoundCase{3.5, 4}, RoundCase{-2.5, -2},
+                                         RoundCase{-3.5, -4}, RoundCase{2.4999, 2}, RoundCase{0.5, 0},
+                                         RoundCase{32767.4, 32767}, RoundCase{-32768.5, -32768}));
+
+TEST(ConversionToInteger, OutOfRangeIsAnOverflowError)
+{
+    for (double x : {32767.5, 32768.0, -32768.6, 1e30, double(NAN), double(INFINITY)}) {
+        try {
+            CInt(x);
+            ADD_FAILURE() << x << " converted";
+        } catch (const RuntimeError& e) {
+            EXPECT_EQ(e.code(), ErrorCode::Overflow) << x;
+        }
+    }
+    EXPECT_EQ(CLng(32768.0), 32768);
+    EXPECT_THROW(CLng(2147483647.5), RuntimeError);
+}
+
+TEST(ValueConversion, TextToNumberNeedsANumber)
+{
+    EXPECT_EQ(Value("1332.5").toSingle(), 1332.5f);
+    EXPECT_THROW(Value("12abc").toSingle(), RuntimeError);
+    EXPECT_THROW(Value("").toDouble(), RuntimeError);
+    EXPECT_THROW(Value(1e300).toSingle(), RuntimeError);
+    EXPECT_EQ(Value(Integer(5)).toString(), "5");
+    EXPECT_EQ(Value(1332.5f).toString(), "1332.5");
+}
+
+TEST(Units, TwipsFollowTheLogicalDpi)
+{
+    const Units at96{96}, at144{144};
+    EXPECT_DOUBLE_EQ(at96.twipsPerPixel(), 15);
+    EXPECT_DOUBLE_EQ(at96.toPixels(4680), 312);
+    EXPECT_DOUBLE_EQ(at96.toPixels(3195), 213);
+    EXPECT_DOUBLE_EQ(at96.toTwips(1), 15);
+    EXPECT_DOUBLE_EQ(at144.twipsPerPixel(), 10);
+    EXPECT_DOUBLE_EQ(at144.toPixels(4680), 468);
+    EXPECT_DOUBLE_EQ(at144.toTwips(at144.toPixels(1332.5)), 1332.5);
+}
+
+}  // namespace
