@@ -34,6 +34,11 @@ FormWindow::FormWindow(Form& form) : form_(form)
     const FormDesign& d = form.design();
     resize(int(std::lround(units_.toPixels(d.clientWidth))),
            int(std::lround(units_.toPixels(d.clientHeight))));
+    // Controls are designed in twips for a small dialog font; the desktop's larger default
+    // would not fit them.
+    QFont small = font();
+    small.setPointSizeF(8);
+    setFont(small);
     setMouseTracking(true);
     installEventFilter(this);
     form_.attach(*this);
@@ -42,6 +47,8 @@ FormWindow::FormWindow(Form& form) : form_(form)
 FormWindow::~FormWindow()
 {
     endDragPointer();
+    // The controls' widgets go while the table that names them still stands.
+    qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
 }
 
 QWidget* FormWindow::widgetOf(const Control& control) const

@@ -13,9 +13,12 @@ public:
     ListBoxWidgetPeer(ListBox& list, QListWidget* widget, const Units& units)
         : WidgetPeer(widget, units)
     {
-        // The keyboard changes the selection too; the core keeps the list's Text.
-        QObject::connect(widget, &QListWidget::currentRowChanged, widget,
-                         [&list](int row) { list.userSelected(row); });
+        // The keyboard changes the selection too; the core keeps the list's Text. The
+        // current row alone (a focus frame on entry 0) selects nothing.
+        QObject::connect(widget, &QListWidget::itemSelectionChanged, widget, [&list, widget] {
+            const auto selected = widget->selectionModel()->selectedIndexes();
+            list.userSelected(selected.isEmpty() ? -1 : selected.first().row());
+        });
     }
 
     void insertItem(int position, const String& text) override

@@ -1,0 +1,102 @@
+#include "program.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMouseEvent>
+#include <QTimer>
+#include <stdexcept>
+
+#include "formrt/app.h"
+
+namespace offscreen {
+
+Program::Program(std::unique_ptr<formrt::Form> form, const std::string& folder, const std::string& title)
+    : host_((formrt::App.setPath(folder), formrt::App.setTitle(title), std::move(form)))
+{
+}
+
+void Program::loadAndShow()
+{
+    if (host_.load()) host_.show();
+    QApplication::processEvents();
+}
+
+formrt::Control& Program::control(const std::string& name, std::optional<formrt::Integer> index)
+{
+    formrt::Control* c = form().find(name, index);
+    if (!c) throw std::runtime_error("no control " + name);
+    return *c;
+}
+
+QWidget* Program::widget(const std::string& name, std::optional<formrt::Integer> index)
+{
+    return host_.widget(control(name, index));
+}
+
+std::pair<double, double> Program::centreOf(const std::string& name, std::optional<formrt::Integer> index)
+{
+    const formrt::Control& c = control(name, index);
+    return {c.Left + c.Width / 2, c.Top + c.Height / 2};
+}
+
+void Program::send(QEvent::Type type, double x, double y, Qt::MouseButton button, Qt::KeyboardModifiers keys)
+{
+    const double tpp = host_.twipsPerPixel();
+    const QPointF inWindow(x / tpp, y / tpp);
+    if (!grabber_) {
+        QWidget* under = window()->childAt(inWindow.toPoint());
+        grabber_ = under ? under : window();
+    }
+    QWidget* receiver = grabber_;
+    const QPointF local = receiver->mapFrom(window(), inWindow);
+    const QPointF global = window()->mapToGlobal(inWindow);
+    if (type == QEvent::MouseButtonPress) held_ |= button;
+    if (type == QEvent::MouseButtonRelease) held_ &= ~button;
+    QMouseEvent event(type, local, local, global, button, held_, keys);
+    QApplication::sendEvent(receiver, &event);
+    if (held_ == Qt::NoButton) grabber_ = nullptr;
+}
+
+void Program::press(double x, double y, Qt::MouseButton button, Qt::KeyboardModifiers keys)
+{
+    send(QEvent::MouseButtonPress, x, y, button, keys);
+}
+
+void Program::move(double x, double y, Qt::KeyboardModifiers keys)
+{
+    send(QEvent::MouseMove, x, y, Qt::NoButton, keys);
+}
+
+void Program::release(double x, double y, Qt::MouseButton button, Qt::KeyboardModifiers keys)
+{
+    send(QEvent::MouseButtonRelease, x, y, button, keys);
+}
+
+void Program::drag(std::initializer_list<std::pair<double, double>> path, Qt::MouseButton button,
+                   Qt::KeyboardModifiers keys)
+{
+    auto it = path.begin();
+    press(it->first, it->second, button, keys);
+    for (++it; it != path.end(); ++it) move(it->first, it->second, keys);
+    release((path.end() - 1)->first, (path.end() - 1)->second, button, keys);
+}
+
+MessageBoxes::MessageBoxes()
+{
+    auto* timer = new QTimer;
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, [this] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        ShownBox seen{box->windowTitle(), box->text(), box->icon(), {}};
+        for (QAbstractButton* b : box->buttons()) seen.buttons << b->text();
+        shown_.push_back(seen);
+        box->done(QMessageBox::Ok);
+    });
+    timer->start();
+    watcher_.reset(timer);
+}
+
+MessageBoxes::~MessageBoxes() = default;
+
+}  // namespace offscreen
