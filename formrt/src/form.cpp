@@ -5,6 +5,7 @@
 #include "formrt/error.h"
 #include "formrt/label.h"
 #include "formrt/listbox.h"
+#include "formrt/textbox.h"
 
 namespace formrt {
 
@@ -15,6 +16,7 @@ std::unique_ptr<Control> makeControl(Form& form, const ControlDesign& d)
     switch (d.kind) {
     case ControlKind::Label: return std::make_unique<Label>(form, d);
     case ControlKind::ListBox: return std::make_unique<ListBox>(form, d);
+    case ControlKind::TextBox: return std::make_unique<TextBox>(form, d);
     default: break;
     }
     raise(ErrorCode::InvalidArgument, "'" + d.name + "': this kind of control is not supported");
@@ -25,6 +27,7 @@ std::unique_ptr<ControlArrayBase> makeArray(Form& form, const ControlDesign& d)
     switch (d.kind) {
     case ControlKind::Label: return std::make_unique<ControlArray<Label>>(form, d.name);
     case ControlKind::ListBox: return std::make_unique<ControlArray<ListBox>>(form, d.name);
+    case ControlKind::TextBox: return std::make_unique<ControlArray<TextBox>>(form, d.name);
     default: break;
     }
     raise(ErrorCode::InvalidArgument, "'" + d.name + "': this kind of control is not supported");

@@ -1,0 +1,53 @@
+#pragma once
+// The data that travels with a drag and drop between programs, kept under clipboard
+// formats. A dropped object reads the other program's data only when asked, so a large
+// offer costs nothing until the handler takes it.
+#include <functional>
+#include <map>
+#include <optional>
+
+#include "formrt/types.h"
+#include "formrt/value.h"
+
+namespace formrt {
+
+// Clipboard formats the runtime knows.
+namespace ClipboardFormats {
+constexpr Long Text = 1;
+}  // namespace ClipboardFormats
+
+// Drop effects, summed in AllowedEffects.
+namespace DropEffects {
+constexpr Long None = 0;
+constexpr Long Copy = 1;
+constexpr Long Move = 2;
+}  // namespace DropEffects
+
+class DataObject {
+public:
+    // Keeps `value` under `format`, replacing what the format held.
+    void SetData(const Value& value, const Value& format);
+    // What the object holds under `format`; a format it does not hold is an error.
+    Value GetData(const Value& format) const;
+
+    // Runtime side -------------------------------------------------------------------
+
+    // Data that another program offers: `offers` tells whether a format is there, `read`
+    // fetches it. Both are called only while the drop is delivered.
+    using Offers = std::function<bool(Long format)>;
+    using Reader = std::function<String(Long format)>;
+    static DataObject offered(Offers offers, Reader read);
+
+    bool hasFormat(Long format) const;
+    // The text to offer to other programs, if the object holds text.
+    std::optional<String> text() const;
+
+private:
+    static Long knownFormat(const Value& format);
+
+    std::map<Long, String> held_;
+    Offers offers_;
+    Reader read_;
+};
+
+}  // namespace formrt

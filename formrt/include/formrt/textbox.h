@@ -1,0 +1,77 @@
+#pragma once
+// A multi-line text box that drags its selection to other programs and takes text dropped
+// from them, through the desktop's own drag and drop.
+#include <optional>
+
+#include "formrt/control.h"
+#include "formrt/dataobject.h"
+
+namespace formrt {
+
+// OLEDragMode.
+namespace OLEDragModes {
+constexpr Integer Manual = 0;     // the box starts no drag by itself
+constexpr Integer Automatic = 1;  // dragging the selection with the mouse starts one
+}  // namespace OLEDragModes
+
+// OLEDropMode.
+namespace OLEDropModes {
+constexpr Integer None = 0;       // accepts no drop
+constexpr Integer Manual = 1;     // accepts every drop; OLEDragDrop decides
+constexpr Integer Automatic = 2;  // accepts drops that carry text
+}  // namespace OLEDropModes
+
+using OLEStartDragHandler = std::function<void(DataObject& Data, Long& AllowedEffects)>;
+using OLEDragDropHandler = std::function<void(DataObject& Data, Long& Effect, Integer Button,
+                                              Integer Shift, Single X, Single Y)>;
+
+class TextBoxPeer : public ControlPeer {
+public:
+    virtual void setText(const String& text) = 0;
+    virtual String selectedText() const = 0;
+    virtual void setAcceptsDrops(Boolean accepts) = 0;
+    // Puts dropped text in at a point of the box (twips from its top-left).
+    virtual void insertAt(const String& text, Single x, Single y) = 0;
+};
+
+class TextBox : public Control {
+public:
+    TextBox(Form& form, const ControlDesign& design);
+
+    Property<String> Text;
+    // The text the user has selected; nothing is selected in a box without a widget.
+    ReadOnly<String> SelText;
+    Property<Integer> OLEDragMode{OLEDragModes::Manual};
+    Property<Integer> OLEDropMode{OLEDropModes::None};
+
+    OLEStartDragHandler OLEStartDrag;
+    OLEDragDropHandler OLEDragDrop;
+
+    // Runtime side -------------------------------------------------------------------
+
+    // The user changed the text through the widget.
+    void userEdited(String text) { Text.update(std::move(text)); }
+
+    // The user drags `selection` out of the box: raises OLEStartDrag and returns what the
+    // drag offers and the effects it allows; nothing when no drag must start.
+    struct DragOffer {
+        String text;
+        Long allowedEffects;
+    };
+    std::optional<DragOffer> beginOLEDrag(const String& selection);
+
+    // Whether a drag offering `data` may be dropped here.
+    bool acceptsDrop(const DataObject& data) const;
+    // A drop: raises OLEDragDrop and returns the effect to report to the source, one of
+    // the `allowed` effects or None. `proposed` is the effect the keys ask for.
+    Long drop(DataObject& data, Long allowed, Long proposed, Integer button, Integer shift, Single x,
+              Single y);
+
+    std::unique_ptr<Control> clone(Integer index) const override;
+
+protected:
+    std::span<const MemberEntry> members() const override;
+    void syncPeer() override;
+};
+
+}  // namespace formrt

@@ -1,0 +1,248 @@
+// The text box on a plain-text editor. Its own drag and drop is replaced by the runtime's:
+// a drag of the selection raises OLEStartDrag and goes to the desktop as a system drag; a
+// drop raises OLEDragDrop, and the effect written there goes back to the source.
+#include <QApplication>
+#include <QDrag>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QSignalBlocker>
+
+#include "formrt/form.h"
+#include "formrt/textbox.h"
+#include "widget_peer.h"
+
+namespace formrt::qt {
+
+namespace {
+
+const QString plainTextFormat = QStringLiteral("text/plain");
+const QString utf8TextFormat = QStringLiteral("text/plain;charset=utf-8");
+
+QString fromUtf8(const String& s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
+
+String toUtf8(const QString& s)
+{
+    const QByteArray bytes = s.toUtf8();
+    return String(bytes.constData(), size_t(bytes.size()));
+}
+
+// The editor keeps line breaks as paragraph separators; programs see them as line feeds.
+QString withLineFeeds(QString s) { return s.replace(QChar::ParagraphSeparator, u'\n'); }
+
+bool isUtf8Text(const QString& format) { return format.compare(utf8TextFormat, Qt::CaseInsensitive) == 0; }
+
+bool offersText(const QMimeData& mime)
+{
+    const QStringList formats = mime.formats();
+    return std::any_of(formats.begin(), formats.end(),
+                       [](const QString& f) { return f == plainTextFormat || isUtf8Text(f); });
+}
+
+// Bytes that are not UTF-8 become replacement characters.
+QString textOf(const QMimeData& mime)
+{
+    for (const QString& f : mime.formats())
+        if (isUtf8Text(f)) return QString::fromUtf8(mime.data(f));
+    return mime.text();
+}
+
+DataObject dataOf(const QMimeData* mime)
+{
+    return DataObject::offered(
+        [mime](Long format) { return mime && format == ClipboardFormats::Text && offersText(*mime); },
+        [mime](Long) { return toUtf8(textOf(*mime)); });
+}
+
+Long effectsOf(Qt::DropActions actions)
+{
+    return (actions & Qt::CopyAction ? DropEffects::Copy : 0) | (actions & Qt::MoveAction ? DropEffects::Move : 0);
+}
+
+Qt::DropActions actionsOf(Long effects)
+{
+    Qt::DropActions a;
+    if (effects & DropEffects::Copy) a |= Qt::CopyAction;
+    if (effects & DropEffects::Move) a |= Qt::MoveAction;
+    return a;
+}
+
+Qt::DropAction actionOf(Long effect)
+{
+    if (effect == DropEffects::Copy) return Qt::CopyAction;
+    if (effect == DropEffects::Move) return Qt::MoveAction;
+    return Qt::IgnoreAction;
+}
+
+Integer buttonMask(Qt::MouseButtons b)
+{
+    return Integer((b & Qt::LeftButton ? Buttons::Left : 0) | (b & Qt::RightButton ? Buttons::Right : 0) |
+                   (b & Qt::MiddleButton ? Buttons::Middle : 0));
+}
+
+Integer shiftMask(Qt::KeyboardModifiers m)
+{
+    return Integer((m & Qt::ShiftModifier ? ShiftKeys::Shift : 0) | (m & Qt::ControlModifier ? ShiftKeys::Ctrl : 0) |
+                   (m & Qt::AltModifier ? ShiftKeys::Alt : 0));
+}
+
+class TextBoxWidget : public QPlainTextEdit {
+public:
+    TextBoxWidget(TextBox& box, const Units& units, QWidget* parent)
+        : QPlainTextEdit(parent), box_(box), units_(units)
+    {
+        setObjectName(QString::fromStdString(box.name()));
+        setTabChangesFocus(true);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setLineWrapMode(QPlainTextEdit::WidgetWidth);
+        setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        setAccessibleName(objectName());
+        connect(this, &QPlainTextEdit::textChanged, this, [this] { box_.userEdited(toUtf8(plainText())); });
+    }
+
+    QString plainText() const { return withLineFeeds(document()->toRawText()); }
+    QString selection() const { return withLineFeeds(textCursor().selectedText()); }
+
+    void setText(const QString& text)
+    {
+        const QSignalBlocker block(this);
+        setPlainText(text);
+    }
+
+    void setAcceptsDrops(bool accepts)
+    {
+        setAcceptDrops(accepts);
+        viewport()->setAcceptDrops(accepts);
+    }
+
+    // `at` in the box's own pixels.
+    void insertAt(const QString& text, QPoint at)
+    {
+        QTextCursor c = cursorForPosition(viewport()->mapFrom(this, at));
+        c.insertText(text);
+        setTextCursor(c);
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override
+    {
+        const QPoint at = e->position().toPoint();
+        if (e->button() == Qt::LeftButton && !(e->modifiers() & Qt::ShiftModifier) && onSelection(at)) {
+            if (box_.OLEDragMode == OLEDragModes::Automatic) {
+                // Held on the selection: a drag if the mouse moves, a click if it does not.
+                pressedOnSelection_ = true;
+                pressedAt_ = at;
+                setFocus(Qt::MouseFocusReason);
+                return;
+            }
+            // The editor would drag the selection by itself; a text box selects anew.
+            setTextCursor(cursorForPosition(at));
+        }
+        QPlainTextEdit::mousePressEvent(e);
+    }
+
+    void mouseMoveEvent(QMouseEvent* e) override
+    {
+        if (!pressedOnSelection_) return QPlainTextEdit::mouseMoveEvent(e);
+        if ((e->position().toPoint() - pressedAt_).manhattanLength() < QApplication::startDragDistance())
+            return;
+        pressedOnSelection_ = false;
+        dragSelection();
+    }
+
+    void mouseReleaseEvent(QMouseEvent* e) override
+    {
+        if (!pressedOnSelection_) return QPlainTextEdit::mouseReleaseEvent(e);
+        setTextCursor(cursorForPosition(pressedAt_));
+        pressedOnSelection_ = false;
+    }
+
+    void dragEnterEvent(QDragEnterEvent* e) override { answer(e); }
+    void dragMoveEvent(QDragMoveEvent* e) override { answer(e); }
+    void dragLeaveEvent(QDragLeaveEvent* e) override { e->accept(); }
+
+    void dropEvent(QDropEvent* e) override
+    {
+        DataObject data = dataOf(e->mimeData());
+        const QPoint at = viewport()->mapTo(this, e->position().toPoint());
+        const Long effect = box_.drop(data, effectsOf(e->possibleActions()), effectsOf(e->proposedAction()),
+                                      buttonMask(e->buttons()), shiftMask(e->modifiers()),
+                                      Single(units_.toTwips(at.x())), Single(units_.toTwips(at.y())));
+        if (effect == DropEffects::None) return e->ignore();
+        e->setDropAction(actionOf(effect));
+        e->accept();
+    }
+
+private:
+    // Whether `at` (viewport pixels) lies on a selected character.
+    bool onSelection(QPoint at) const
+    {
+        const QTextCursor selected = textCursor();
+        if (!selected.hasSelection()) return false;
+        const QTextCursor hit = cursorForPosition(at);
+        const QRect caret = cursorRect(hit);
+        if (at.y() < caret.top() || at.y() > caret.bottom()) return false;
+        const int character = at.x() < caret.x() ? hit.position() - 1 : hit.position();
+        return character >= selected.selectionStart() && character < selected.selectionEnd();
+    }
+
+    void answer(QDragMoveEvent* e)
+    {
+        const DataObject data = dataOf(e->mimeData());
+        if (!box_.acceptsDrop(data) || effectsOf(e->possibleActions()) == DropEffects::None) return e->ignore();
+        e->acceptProposedAction();
+    }
+
+    void dragSelection()
+    {
+        QTextCursor dragged = textCursor();
+        if (!dragged.hasSelection()) return;
+        const auto offer = box_.beginOLEDrag(toUtf8(selection()));
+        if (!offer) return;
+        auto* mime = new QMimeData;
+        const QString text = fromUtf8(offer->text);
+        mime->setText(text);
+        mime->setData(utf8TextFormat, text.toUtf8());
+        auto* drag = new QDrag(this);
+        drag->setMimeData(mime);
+        const Qt::DropActions allowed = actionsOf(offer->allowedEffects);
+        const QPointer<TextBoxWidget> alive(this);
+        // The desktop's drag runs its own event loop until the drop.
+        const Qt::DropAction done = drag->exec(allowed, allowed & Qt::MoveAction ? Qt::MoveAction : Qt::CopyAction);
+        if (!alive || box_.form().ended()) return;
+        // The target moved the text: it leaves this box.
+        if (done == Qt::MoveAction && (allowed & Qt::MoveAction)) dragged.removeSelectedText();
+    }
+
+    TextBox& box_;
+    const Units& units_;
+    bool pressedOnSelection_ = false;
+    QPoint pressedAt_;  // viewport pixels
+};
+
+class TextBoxWidgetPeer : public WidgetPeer<TextBoxPeer, TextBoxWidget> {
+public:
+    using WidgetPeer::WidgetPeer;
+
+    void setText(const String& text) override { w()->setText(fromUtf8(text)); }
+    String selectedText() const override { return toUtf8(w()->selection()); }
+    void setAcceptsDrops(Boolean accepts) override { w()->setAcceptsDrops(accepts); }
+    void insertAt(const String& text, Single x, Single y) override
+    {
+        w()->insertAt(fromUtf8(text), QPoint(int(std::lround(units().toPixels(x))),
+                                             int(std::lround(units().toPixels(y)))));
+    }
+
+    QList<QWidget*> inputWidgets() const override { return {w(), w()->viewport()}; }
+};
+
+}  // namespace
+
+std::unique_ptr<ControlPeer> createTextBoxPeer(TextBox& box, QWidget* parent, const Units& units)
+{
+    return std::make_unique<TextBoxWidgetPeer>(new TextBoxWidget(box, units, parent), units);
+}
+
+}  // namespace formrt::qt

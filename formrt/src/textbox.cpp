@@ -1,0 +1,130 @@
+#include "formrt/textbox.h"
+
+#include "formrt/error.h"
+#include "formrt/form.h"
+
+namespace formrt {
+
+namespace {
+
+// The effect a drop reports: one the source allows, copy where both are named.
+Long reportedEffect(Long effect, Long allowed)
+{
+    const Long granted = effect & allowed;
+    if (granted & DropEffects::Copy) return DropEffects::Copy;
+    if (granted & DropEffects::Move) return DropEffects::Move;
+    return DropEffects::None;
+}
+
+}  // namespace
+
+TextBox::TextBox(Form& form, const ControlDesign& design)
+    : Control(form, design), Text(design.caption), SelText([this] {
+          auto* p = peerAs<TextBoxPeer>();
+          return p ? p->selectedText() : String();
+      })
+{
+    if (!design.multiLine)
+        raise(ErrorCode::InvalidArgument, "'" + design.name + "': only multi-line text boxes are supported");
+    Text.setHooks({}, [this](const String& t) {
+        if (auto* p = peerAs<TextBoxPeer>()) p->setText(t);
+    });
+    OLEDragMode.setHooks(
+        [](const Integer& v) {
+            if (v != OLEDragModes::Manual && v != OLEDragModes::Automatic)
+                raise(ErrorCode::InvalidPropertyValue,
+                      "Invalid property value: OLEDragMode " + std::to_string(v));
+        },
+        {});
+    OLEDropMode.setHooks(
+        [](const Integer& v) {
+            if (v < OLEDropModes::None || v > OLEDropModes::Automatic)
+                raise(ErrorCode::InvalidPropertyValue,
+                      "Invalid property value: OLEDropMode " + std::to_string(v));
+        },
+        [this](const Integer& v) {
+            if (auto* p = peerAs<TextBoxPeer>()) p->setAcceptsDrops(v != OLEDropModes::None);
+        });
+}
+
+std::optional<TextBox::DragOffer> TextBox::beginOLEDrag(const String& selection)
+{
+    if (OLEDragMode != OLEDragModes::Automatic || form().ended()) return std::nullopt;
+    // The box offers its selection by itself; the handler may replace it.
+    DataObject data;
+    data.SetData(selection, ClipboardFormats::Text);
+    Long allowed = DropEffects::Copy | DropEffects::Move;
+    if (OLEStartDrag && !form().dispatch([&] { OLEStartDrag(data, allowed); })) return std::nullopt;
+    allowed &= DropEffects::Copy | DropEffects::Move;
+    std::optional<String> text = data.text();
+    if (!text || allowed == DropEffects::None) return std::nullopt;
+    return DragOffer{std::move(*text), allowed};
+}
+
+bool TextBox::acceptsDrop(const DataObject& data) const
+{
+    if (form().ended()) return false;
+    switch (OLEDropMode) {
+    case OLEDropModes::Manual: return true;
+    case OLEDropModes::Automatic: return data.hasFormat(ClipboardFormats::Text);
+    default: return false;
+    }
+}
+
+Long TextBox::drop(DataObject& data, Long allowed, Long proposed, Integer button, Integer shift,
+                   Single x, Single y)
+{
+    if (!acceptsDrop(data)) return DropEffects::None;
+    Long effect = reportedEffect(proposed, allowed);
+    if (OLEDragDrop) {
+        if (!form().dispatch([&] { OLEDragDrop(data, effect, button, shift, x, y); }))
+            return DropEffects::None;
+        return reportedEffect(effect, allowed);
+    }
+    // Unhandled, an automatic box puts the text in where it was dropped.
+    if (OLEDropMode == OLEDropModes::Automatic) {
+        if (auto* p = peerAs<TextBoxPeer>())
+            if (auto text = data.text()) p->insertAt(*text, x, y);
+    }
+    return effect;
+}
+
+std::unique_ptr<Control> TextBox::clone(Integer index) const
+{
+    ControlDesign d = designOf(index);
+    d.caption = Text;
+    d.multiLine = true;
+    auto copy = std::make_unique<TextBox>(form(), d);
+    copy->OLEDragMode.update(OLEDragMode);
+    copy->OLEDropMode.update(OLEDropMode);
+    return copy;
+}
+
+std::span<const Control::MemberEntry> TextBox::members() const
+{
+    static const MemberEntry table[] = {
+        {"", [](Control& c) { return Value(static_cast<TextBox&>(c).Text.get()); },
+         [](Control& c, const Value& v) { static_cast<TextBox&>(c).Text = v.toString(); }, nullptr},
+        {"Text", [](Control& c) { return Value(static_cast<TextBox&>(c).Text.get()); },
+         [](Control& c, const Value& v) { static_cast<TextBox&>(c).Text = v.toString(); }, nullptr},
+        {"SelText", [](Control& c) { return Value(static_cast<TextBox&>(c).SelText.get()); }, nullptr,
+         nullptr},
+        {"OLEDragMode", [](Control& c) { return Value(static_cast<TextBox&>(c).OLEDragMode.get()); },
+         [](Control& c, const Value& v) { static_cast<TextBox&>(c).OLEDragMode = v.toInteger(); },
+         nullptr},
+        {"OLEDropMode", [](Control& c) { return Value(static_cast<TextBox&>(c).OLEDropMode.get()); },
+         [](Control& c, const Value& v) { static_cast<TextBox&>(c).OLEDropMode = v.toInteger(); },
+         nullptr},
+    };
+    return table;
+}
+
+void TextBox::syncPeer()
+{
+    auto* p = peerAs<TextBoxPeer>();
+    p->setText(Text);
+    p->setAcceptsDrops(OLEDropMode != OLEDropModes::None);
+    Control::syncPeer();
+}
+
+}  // namespace formrt
