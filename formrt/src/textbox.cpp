@@ -7,13 +7,15 @@ namespace formrt {
 
 namespace {
 
-// The effect a drop reports: one the source allows, copy where both are named.
-Long reportedEffect(Long effect, Long allowed)
+// The effect a drop reports: one the source allows, copy where both are named. An effect
+// the source does not allow leaves the one it offered.
+Long reportedEffect(Long effect, Long allowed, Long offered)
 {
+    if (effect == DropEffects::None) return DropEffects::None;
     const Long granted = effect & allowed;
     if (granted & DropEffects::Copy) return DropEffects::Copy;
     if (granted & DropEffects::Move) return DropEffects::Move;
-    return DropEffects::None;
+    return offered;
 }
 
 }  // namespace
@@ -75,11 +77,12 @@ Long TextBox::drop(DataObject& data, Long allowed, Long proposed, Integer button
                    Single x, Single y)
 {
     if (!acceptsDrop(data)) return DropEffects::None;
-    Long effect = reportedEffect(proposed, allowed);
+    const Long offered = reportedEffect(proposed, allowed, DropEffects::None);
+    Long effect = offered;
     if (OLEDragDrop) {
         if (!form().dispatch([&] { OLEDragDrop(data, effect, button, shift, x, y); }))
             return DropEffects::None;
-        return reportedEffect(effect, allowed);
+        return reportedEffect(effect, allowed, offered);
     }
     // Unhandled, an automatic box puts the text in where it was dropped.
     if (OLEDropMode == OLEDropModes::Automatic) {

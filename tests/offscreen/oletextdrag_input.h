@@ -50,7 +50,7 @@ public:
         QTextCursor c(e->document());
         c.setPosition(position);
         const QRect caret = e->cursorRect(c);
-        const QPoint p = e->viewport()->mapTo(program_.window(), QPoint(caret.x() + 3, caret.center().y()));
+        const QPoint p = e->viewport()->mapTo(program_.window(), QPoint(caret.x() + 1, caret.center().y()));
         const double tpp = program_.host().twipsPerPixel();
         return {p.x() * tpp, p.y() * tpp};
     }
@@ -60,7 +60,7 @@ public:
     {
         const auto a = at(name, from), b = at(name, to);
         const double tpp = program_.host().twipsPerPixel();
-        program_.drag({a, {b.first - 3 * tpp, b.second}});
+        program_.drag({a, {b.first - 2 * tpp, b.second}});
     }
 
     // Presses on the selection and moves the mouse far enough to drag it.

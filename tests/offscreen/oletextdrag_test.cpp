@@ -56,8 +56,206 @@ TEST_F(TextDrag, LoadSetsTheFormUp)
 
     // Places in twips as designed; on screen at the form's pixels.
     const double tpp = program->host().twipsPerPixel();
-    EXPECT_EQ(edit("Text1")->geometry(), QRect(QPoint(8, 8), QSize(97, 169)) ) << tpp;
-    EXPECT_EQ(edit("Text2")->geometry(), QRect(QPoint(136, 8), QSize(97, 169)));
+    auto pixels = [&](double twips) { return int(std::lround(twips / tpp)); };
+    EXPECT_EQ(edit("Text1")->geometry(), QRect(pixels(120), pixels(120), pixels(1455), pixels(2535)));
+    EXPECT_EQ(edit("Text2")->geometry(), QRect(pixels(2040), pixels(120), pixels(1455), pixels(2535)));
+}
+
+TEST_F(TextDrag, TypingAndSelectingAsInAnyTextBox)
+{
+    QPlainTextEdit* e = edit("Text1");
+    e->setFocus();
+    typeText(e, "Привет, мир\nвторая строка");
+    EXPECT_EQ(text("Text1"), "Привет, мир\nвторая строка");
+    EXPECT_EQ(String(box("Text1").SelText), "");
+
+    boxes->select("Text1", 8, 11);
+    EXPECT_EQ(String(box("Text1").SelText), "мир");
+    // Shift with the arrows widens it over the line break.
+    key(e, Qt::Key_Right, Qt::ShiftModifier);
+    key(e, Qt::Key_Right, Qt::ShiftModifier);
+    EXPECT_EQ(String(box("Text1").SelText), "мир\nв");
+    // Typing replaces the selection; Tab leaves the box instead of going into it.
+    typeText(e, "!");
+    EXPECT_EQ(text("Text1"), "Привет, !торая строка");
+    key(e, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), edit("Text2")) << "the designed tab order";
+    EXPECT_EQ(text("Text1"), "Привет, !торая строка");
+}
+
+TEST_F(TextDrag, ADragFromText1OffersItsSelectionForCopyOrMove)
+{
+    box("Text1").Text = "first line\nвторая строка";
+    boxes->select("Text1", 6, 17);
+    ASSERT_EQ(String(box("Text1").SelText), "line\nвторая");
+
+    QDrag* drag = boxes->dragFrom("Text1", 8);
+    ASSERT_NE(drag, nullptr) << "pressing on the selection and moving starts a system drag";
+    EXPECT_EQ(drag->mimeData()->text(), "line\nвторая");
+    EXPECT_EQ(QString::fromUtf8(drag->mimeData()->data("text/plain;charset=utf-8")), "line\nвторая");
+    EXPECT_EQ(drag->supportedActions(), Qt::CopyAction | Qt::MoveAction);
+    // No target took it (offscreen the drag ends at once): the text stays.
+    EXPECT_EQ(text("Text1"), "first line\nвторая строка");
+}
+
+TEST_F(TextDrag, OLEStartDragPutsTheSelectionUnderTheTextFormatAndAllowsBoth)
+{
+    box("Text1").Text = "abc def";
+    boxes->select("Text1", 4, 7);
+    DataObject data;
+    data.SetData(String("held before"), Long(1));
+    Long allowed = 0;
+    box("Text1").OLEStartDrag(data, allowed);
+    EXPECT_EQ(data.GetData(Long(1)).toString(), "def");
+    EXPECT_EQ(allowed, 3);
+
+    // The same on every drag, whatever the selection.
+    boxes->select("Text1", 0, 1);
+    allowed = 0;
+    box("Text1").OLEStartDrag(data, allowed);
+    EXPECT_EQ(data.GetData(Long(1)).toString(), "a");
+    EXPECT_EQ(allowed, 3);
+}
+
+TEST_F(TextDrag, APressOnTheSelectionWithoutMovingPlacesTheCaret)
+{
+    box("Text1").Text = "one two three";
+    boxes->select("Text1", 4, 7);
+    const auto p = boxes->at("Text1", 5);
+    program->press(p.first, p.second);
+    program->release(p.first, p.second);
+    EXPECT_EQ(String(box("Text1").SelText), "");
+    EXPECT_EQ(edit("Text1")->textCursor().position(), 5);
+    EXPECT_TRUE(edit("Text1")->findChildren<QDrag*>().isEmpty());
+}
+
+TEST_F(TextDrag, ADroppedTextReplacesAllOfText2WhereverItLands)
+{
+    const auto data = textData("abc");
+    struct Case {
+        const char* where;
+        int position;  // a character of "hello"; -1: below the text
+    };
+    const Case cases[] = {{"start", 0}, {"middle", 2}, {"end", 4}, {"below the text", -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        box("Text2").Text = "hello";
+        const auto at = c.position < 0 ? std::pair(middleOf("Text2").first, 2400.0) : boxes->at("Text2", c.position);
+        const DropAnswer answer = dropOn(*program, at, *data);
+        EXPECT_TRUE(answer.accepted);
+        EXPECT_TRUE(answer.dropped);
+        EXPECT_EQ(text("Text2"), "abc");
+        EXPECT_EQ(edit("Text2")->toPlainText(), "abc");
+    }
+    EXPECT_EQ(text("Text1"), "") << "the drop handler never touches Text1";
+}
+
+TEST_F(TextDrag, TheEffectReportedFollowsTheKeysAtTheDropNotTheButton)
+{
+    struct Case {
+        Qt::KeyboardModifiers keys;
+        Qt::DropAction effect;
+    };
+    const Case cases[] = {
+        {Qt::NoModifier, Qt::MoveAction},
+        {Qt::ShiftModifier, Qt::MoveAction},
+        {Qt::ControlModifier, Qt::CopyAction},
+        {Qt::ControlModifier | Qt::ShiftModifier, Qt::MoveAction},
+        {Qt::ControlModifier | Qt::AltModifier, Qt::MoveAction},
+        {Qt::AltModifier, Qt::MoveAction},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        for (Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton}) {
+            SCOPED_TRACE(testing::Message() << "keys " << c.keys.toInt() << " button " << button);
+            const QString dropped = QString("text %1").arg(++n);
+            box("Text2").Text = "hello";
+            const DropAnswer answer = dropOn(*program, middleOf("Text2"), *textData(dropped), button, c.keys);
+            EXPECT_TRUE(answer.dropped);
+            EXPECT_EQ(answer.action, c.effect);
+            EXPECT_EQ(QString::fromStdString(text("Text2")), dropped);
+        }
+    }
+}
+
+TEST_F(TextDrag, Text1TakesNoDropAndText2StartsNoDrag)
+{
+    box("Text1").Text = "one";
+    const DropAnswer onText1 = dropOn(*program, middleOf("Text1"), *textData("abc"));
+    EXPECT_FALSE(onText1.accepted);
+    EXPECT_EQ(text("Text1"), "one");
+    const DropAnswer onForm = dropOn(*program, {1800, 3000}, *textData("abc"));
+    EXPECT_FALSE(onForm.accepted) << "the form itself takes no drop";
+
+    box("Text2").Text = "hello world";
+    boxes->select("Text2", 0, 5);
+    ASSERT_EQ(String(box("Text2").SelText), "hello");
+    EXPECT_EQ(boxes->dragFrom("Text2", 2), nullptr);
+    EXPECT_EQ(text("Text2"), "hello world");
+    EXPECT_NE(String(box("Text2").SelText), "hello") << "pressing on the selection selects anew";
+}
+
+TEST_F(TextDrag, ADragWithoutTextIsRefusedAndTheHandlerNeverRuns)
+{
+    box("Text2").Text = "hello";
+    QMimeData files;
+    files.setUrls({QUrl("file:///tmp/a.txt")});  // a file offers a text as well in Qt's terms
+    QMimeData picture;
+    picture.setData("image/png", QByteArray("\x89PNG\r\n", 6));
+    QMimeData htmlOnly;
+    htmlOnly.setHtml("<b>abc</b>");
+    for (const QMimeData* data : {&files, &picture, &htmlOnly}) {
+        SCOPED_TRACE(data->formats().join(",").toStdString());
+        const DropAnswer answer = dropOn(*program, middleOf("Text2"), *data);
+        EXPECT_FALSE(answer.accepted);
+        // Even a drop that arrives without an accepted drag over it is refused.
+        QDropEvent drop(QPointF(20, 20), Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(edit("Text2")->viewport(), &drop);
+        EXPECT_FALSE(drop.isAccepted());
+        EXPECT_EQ(text("Text2"), "hello");
+    }
+    EXPECT_FALSE(program->host().ended()) << "GetData was never asked for text that is not there";
+}
+
+TEST_F(TextDrag, LargeAndAwkwardTextTravelsIntact)
+{
+    // Cyrillic, line breaks of every kind the box keeps, a no-break space, a tab and an
+    // emoji, repeated to several megabytes.
+    QString piece = QString::fromUtf8("Строка с\u00a0пробелом\tи табуляцией 😀\nвторая\u2028строка\n");
+    QString big;
+    while (big.size() < 3 * 1024 * 1024) big += piece;
+    const String bigUtf8 = big.toStdString();
+
+    box("Text2").Text = "hello";
+    const DropAnswer answer = dropOn(*program, middleOf("Text2"), *textData(big));
+    EXPECT_TRUE(answer.dropped);
+    EXPECT_TRUE(text("Text2") == bigUtf8) << "sizes " << text("Text2").size() << " " << bigUtf8.size();
+
+    // And out of Text1: all of it selected and dragged.
+    box("Text1").Text = bigUtf8;
+    edit("Text1")->setFocus();
+    key(edit("Text1"), Qt::Key_A, Qt::ControlModifier);
+    ASSERT_TRUE(String(box("Text1").SelText) == bigUtf8);
+    QDrag* drag = boxes->dragFrom("Text1", 3);
+    ASSERT_NE(drag, nullptr);
+    EXPECT_TRUE(drag->mimeData()->text() == big);
+}
+
+TEST_F(TextDrag, TextThatIsNotUtf8ShowsReplacementCharacters)
+{
+    const QByteArray bytes("ok \xff\xfe \xd0 end \xc3\x28", 16);
+    for (const char* format : {"text/plain", "text/plain;charset=utf-8"}) {
+        SCOPED_TRACE(format);
+        QMimeData data;
+        data.setData(format, bytes);
+        box("Text2").Text = "hello";
+        const DropAnswer answer = dropOn(*program, middleOf("Text2"), data);
+        EXPECT_TRUE(answer.dropped);
+        const QString shown = edit("Text2")->toPlainText();
+        EXPECT_TRUE(shown.startsWith("ok \uFFFD")) << shown.toStdString();
+        EXPECT_TRUE(shown.contains(" end ")) << shown.toStdString();
+        EXPECT_EQ(text("Text2"), shown.toStdString()) << "the box holds valid text";
+    }
 }
 
 }  // namespace

@@ -1,0 +1,256 @@
+// The data object and the text box without a display: formats, the OLE drag and drop
+// decisions, and errors raised in the OLE handlers.
+#include <gtest/gtest.h>
+
+#include "formrt/formrt.h"
+
+using namespace formrt;
+
+namespace {
+
+template <class Action>
+std::optional<ErrorCode> errorOf(Action&& action)
+{
+    try {
+        action();
+    } catch (const RuntimeError& e) {
+        return e.code();
+    }
+    return std::nullopt;
+}
+
+TEST(DataObject, KeepsTextUnderTheTextFormat)
+{
+    DataObject d;
+    d.SetData(String("Привет"), Long(1));
+    EXPECT_EQ(d.GetData(Integer(1)), Value("Привет"));
+    EXPECT_EQ(d.GetData(Value("1")), Value("Привет")) << "the format is a number in any form";
+    d.SetData(Single(2.5f), Integer(1));
+    EXPECT_EQ(d.GetData(Long(1)), Value("2.5")) << "a later SetData replaces; text is kept as text";
+    d.SetData(Value(), Long(1));
+    EXPECT_EQ(d.GetData(Long(1)), Value("")) << "an empty value is the empty text";
+}
+
+TEST(DataObject, FormatsItDoesNotHoldOrKnowAreErrors)
+{
+    DataObject empty;
+    EXPECT_EQ(errorOf([&] { empty.GetData(Long(1)); }), ErrorCode::InvalidArgument);
+    EXPECT_FALSE(empty.text());
+    for (const Value& format : {Value(Long(2)), Value(Long(0)), Value(Long(-1)), Value(Long(15))}) {
+        DataObject d;
+        EXPECT_EQ(errorOf([&] { d.SetData(String("x"), format); }), ErrorCode::InvalidArgument);
+        EXPECT_EQ(errorOf([&] { d.GetData(format); }), ErrorCode::InvalidArgument);
+        EXPECT_FALSE(d.hasFormat(ClipboardFormats::Text)) << "a failed SetData keeps nothing";
+    }
+    DataObject d;
+    EXPECT_EQ(errorOf([&] { d.SetData(String("x"), Value()); }), ErrorCode::InvalidArgument);
+    EXPECT_EQ(errorOf([&] { d.GetData(Value("text")); }), ErrorCode::TypeMismatch);
+}
+
+TEST(DataObject, OfferedDataIsReadOnlyWhenAskedFor)
+{
+    int reads = 0;
+    DataObject d = DataObject::offered([](Long f) { return f == ClipboardFormats::Text; },
+                                       [&](Long) { ++reads; return String("from elsewhere"); });
+    EXPECT_TRUE(d.hasFormat(ClipboardFormats::Text));
+    EXPECT_EQ(reads, 0);
+    EXPECT_EQ(d.GetData(Long(1)), Value("from elsewhere"));
+    EXPECT_EQ(reads, 1);
+    d.SetData(String("own"), Long(1));
+    EXPECT_EQ(d.GetData(Long(1)), Value("own")) << "what the object was given comes first";
+
+    DataObject none = DataObject::offered([](Long) { return false; }, [&](Long) { ++reads; return String(); });
+    EXPECT_EQ(errorOf([&] { none.GetData(Long(1)); }), ErrorCode::InvalidArgument);
+    EXPECT_EQ(reads, 1) << "data that is not offered is never read";
+}
+
+class BoxForm : public Form {
+public:
+    BoxForm() : Form(designed()), Box(control<TextBox>("Box"))
+    {
+        onFailure = [this](const String& r) { reports.push_back(r); };
+    }
+    static FormDesign designed()
+    {
+        ControlDesign box{"Box", ControlKind::TextBox, {}, "designed", 100, 100, 1000, 1000};
+        box.multiLine = true;
+        FormDesign d;
+        d.controls = {box};
+        return d;
+    }
+    TextBox& Box;
+    std::vector<String> reports;
+};
+
+TEST(TextBox, StartsWithItsDesignAndTheDefaultModes)
+{
+    BoxForm f;
+    EXPECT_EQ(f.Box.Text.get(), "designed");
+    EXPECT_EQ(String(f.Box.SelText), "") << "nothing is selected without a user";
+    EXPECT_EQ(f.Box.OLEDragMode.get(), OLEDragModes::Manual);
+    EXPECT_EQ(f.Box.OLEDropMode.get(), OLEDropModes::None);
+    EXPECT_EQ(f.Box.value(), Value("designed")) << "the default member is Text";
+    f.Box["Text"] = String("by name");
+    EXPECT_EQ(f.Box.Text.get(), "by name");
+    EXPECT_EQ(errorOf([&] { f.Box["SelText"] = String("x"); }), ErrorCode::NoSuchMember);
+
+    FormDesign single = BoxForm::designed();
+    single.controls[0].multiLine = false;
+    EXPECT_EQ(errorOf([&] { Form form(single); }), ErrorCode::InvalidArgument)
+        << "only multi-line boxes are built";
+}
+
+TEST(TextBox, ModesOutsideTheirRangeAreErrors)
+{
+    BoxForm f;
+    for (Integer v : {-1, 2, 100}) EXPECT_EQ(errorOf([&] { f.Box.OLEDragMode = v; }), ErrorCode::InvalidPropertyValue);
+    for (Integer v : {-1, 3}) EXPECT_EQ(errorOf([&] { f.Box.OLEDropMode = v; }), ErrorCode::InvalidPropertyValue);
+    f.Box.OLEDragMode = 1;
+    f.Box.OLEDropMode = 2;
+    EXPECT_EQ(errorOf([&] { f.Box.OLEDropMode = 9; }), ErrorCode::InvalidPropertyValue);
+    EXPECT_EQ(f.Box.OLEDragMode.get(), 1);
+    EXPECT_EQ(f.Box.OLEDropMode.get(), 2) << "a refused value leaves the mode";
+}
+
+TEST(TextBox, AnAutomaticDragOffersTheSelectionUnlessTheHandlerSaysOtherwise)
+{
+    BoxForm f;
+    int raised = 0;
+    EXPECT_FALSE(f.Box.beginOLEDrag("sel")) << "a manual box starts no drag by itself";
+    f.Box.OLEStartDrag = [&](DataObject&, Long&) { ++raised; };
+    EXPECT_FALSE(f.Box.beginOLEDrag("sel"));
+    EXPECT_EQ(raised, 0);
+
+    f.Box.OLEDragMode = 1;
+    auto offer = f.Box.beginOLEDrag("sel");
+    ASSERT_TRUE(offer);
+    EXPECT_EQ(raised, 1);
+    EXPECT_EQ(offer->text, "sel");
+    EXPECT_EQ(offer->allowedEffects, DropEffects::Copy | DropEffects::Move);
+
+    f.Box.OLEStartDrag = [](DataObject& Data, Long& AllowedEffects) {
+        Data.SetData(String("other"), Long(1));
+        AllowedEffects = 1 | 4;
+    };
+    offer = f.Box.beginOLEDrag("sel");
+    ASSERT_TRUE(offer);
+    EXPECT_EQ(offer->text, "other");
+    EXPECT_EQ(offer->allowedEffects, DropEffects::Copy) << "effects the runtime does not know are dropped";
+
+    f.Box.OLEStartDrag = [](DataObject&, Long& AllowedEffects) { AllowedEffects = 0; };
+    EXPECT_FALSE(f.Box.beginOLEDrag("sel")) << "no effect allowed: no drag";
+    EXPECT_TRUE(f.reports.empty());
+}
+
+TEST(TextBox, AnErrorInOLEStartDragIsReportedAndNoDragStarts)
+{
+    BoxForm f;
+    f.Box.OLEDragMode = 1;
+    bool after = false;
+    f.Box.OLEStartDrag = [&](DataObject& Data, Long&) {
+        Data.GetData(Long(2));
+        after = true;
+    };
+    EXPECT_FALSE(f.Box.beginOLEDrag("sel"));
+    EXPECT_FALSE(after) << "the rest of the handler is abandoned";
+    ASSERT_EQ(f.reports.size(), 1u);
+    EXPECT_EQ(f.reports[0], "runtime error 5: clipboard format 2 is not supported");
+    EXPECT_TRUE(f.ended());
+    f.Box.OLEStartDrag = {};
+    EXPECT_FALSE(f.Box.beginOLEDrag("sel")) << "an ended form starts nothing";
+}
+
+DataObject textOffer(String text)
+{
+    return DataObject::offered([](Long f) { return f == ClipboardFormats::Text; },
+                               [text](Long) { return text; });
+}
+
+DataObject otherOffer()
+{
+    return DataObject::offered([](Long) { return false; }, [](Long) { return String(); });
+}
+
+TEST(TextBox, WhatEachDropModeAccepts)
+{
+    BoxForm f;
+    struct Case {
+        Integer mode;
+        bool text, other;
+    };
+    for (const Case& c : {Case{0, false, false}, Case{1, true, true}, Case{2, true, false}}) {
+        SCOPED_TRACE(c.mode);
+        f.Box.OLEDropMode = c.mode;
+        EXPECT_EQ(f.Box.acceptsDrop(textOffer("t")), c.text);
+        EXPECT_EQ(f.Box.acceptsDrop(otherOffer()), c.other);
+    }
+}
+
+TEST(TextBox, TheDropHandlerDecidesTheEffect)
+{
+    BoxForm f;
+    f.Box.OLEDropMode = 2;
+    Long seenEffect = -1;
+    Long writes = 0;
+    f.Box.OLEDragDrop = [&](DataObject& Data, Long& Effect, Integer, Integer, Single, Single) {
+        f.Box.Text = Data.GetData(Integer(1)).toString();
+        seenEffect = Effect;
+        Effect = writes;
+    };
+    const Long both = DropEffects::Copy | DropEffects::Move;
+    struct Case {
+        Long allowed, proposed, written, reported, seen;
+    };
+    const Case cases[] = {
+        {both, 1, 2, 2, 1},  // the handler overrules the keys
+        {both, 2, 1, 1, 2},
+        {both, 2, 3, 1, 2},  // both named: copy, which loses nothing at the source
+        {both, 2, 0, 0, 2},  // none: refused
+        {1, 1, 2, 1, 1},     // the source allows no move: its own offer stands
+        {2, 2, 1, 2, 2},
+        {both, 4, 2, 2, 0},  // an offer of neither starts as none
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.allowed << " " << c.proposed << " " << c.written);
+        DataObject data = textOffer("dropped");
+        writes = c.written;
+        f.Box.Text = "before";
+        EXPECT_EQ(f.Box.drop(data, c.allowed, c.proposed, 1, 0, 0, 0), c.reported);
+        EXPECT_EQ(seenEffect, c.seen);
+        EXPECT_EQ(f.Box.Text.get(), "dropped");
+    }
+}
+
+TEST(TextBox, ARefusedDropRaisesNothing)
+{
+    BoxForm f;
+    int raised = 0;
+    f.Box.OLEDragDrop = [&](DataObject&, Long&, Integer, Integer, Single, Single) { ++raised; };
+    DataObject text = textOffer("t"), other = otherOffer();
+    EXPECT_EQ(f.Box.drop(text, 3, 2, 1, 0, 0, 0), DropEffects::None) << "drop mode 0";
+    f.Box.OLEDropMode = 2;
+    EXPECT_EQ(f.Box.drop(other, 3, 2, 1, 0, 0, 0), DropEffects::None) << "automatic: no text, no drop";
+    EXPECT_EQ(raised, 0);
+    // Without a handler and without a widget the drop is still taken.
+    f.Box.OLEDragDrop = {};
+    EXPECT_EQ(f.Box.drop(text, 3, 1, 1, 0, 0, 0), DropEffects::Copy);
+}
+
+TEST(TextBox, AnErrorInOLEDragDropIsReportedAndTheDropRefused)
+{
+    BoxForm f;
+    f.Box.OLEDropMode = 1;
+    f.Box.OLEDragDrop = [&](DataObject& Data, Long& Effect, Integer, Integer, Single, Single) {
+        Effect = 1;
+        f.Box.Text = Data.GetData(Integer(1)).toString();
+    };
+    DataObject other = otherOffer();
+    EXPECT_EQ(f.Box.drop(other, 3, 2, 1, 0, 0, 0), DropEffects::None);
+    ASSERT_EQ(f.reports.size(), 1u);
+    EXPECT_EQ(f.reports[0], "runtime error 5: the data holds nothing in clipboard format 1");
+    EXPECT_EQ(f.Box.Text.get(), "designed");
+    DataObject text = textOffer("t");
+    EXPECT_FALSE(f.Box.acceptsDrop(text)) << "an ended form takes no drop";
+}
+
+}  // namespace

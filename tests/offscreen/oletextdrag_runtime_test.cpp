@@ -1,0 +1,225 @@
+// The runtime's text box under handlers other than the program's: what the drag offers is
+// the handler's, what a drop hands over, the drop modes, and errors in the OLE events.
+#include <QApplication>
+#include <QDrag>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include "formrt/formrt.h"
+#include "oletextdrag_input.h"
+#include "program.h"
+
+using namespace offscreen;
+using namespace formrt;
+
+namespace {
+
+class TwoBoxes : public Form {
+public:
+    TwoBoxes() : Form(designed()), Source(control<TextBox>("Source")), Target(control<TextBox>("Target"))
+    {
+        Load = [this] {
+            Source.OLEDragMode = 1;
+            Target.OLEDropMode = 2;
+        };
+    }
+    static FormDesign designed()
+    {
+        FormDesign d;
+        d.controls = {{"Source", ControlKind::TextBox, {}, "", 120, 120, 1455, 2535},
+                      {"Target", ControlKind::TextBox, {}, "", 2040, 120, 1455, 2535}};
+        for (auto& c : d.controls) c.multiLine = true;
+        return d;
+    }
+    TextBox& Source;
+    TextBox& Target;
+};
+
+class Runtime : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        program = Program::start<TwoBoxes>(PROGRAM_DIR, "twoboxes");
+        form = static_cast<TwoBoxes*>(&program->form());
+        boxes = std::make_unique<TextBoxes>(*program);
+    }
+    void TearDown() override
+    {
+        // An ended program asked the application to quit, which would end every later
+        // event loop at once; a loop run here takes that request.
+        if (!program->host().ended()) return;
+        QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+        QApplication::exec();
+    }
+    std::pair<double, double> middleOf(const char* name) { return program->centreOf(name); }
+
+    std::unique_ptr<Program> program;
+    TwoBoxes* form = nullptr;
+    std::unique_ptr<TextBoxes> boxes;
+};
+
+TEST_F(Runtime, TheDragOffersWhatTheHandlerSetWithTheEffectsItAllowed)
+{
+    struct Case {
+        Long allowed;
+        Qt::DropActions actions;  // none: no drag starts
+    };
+    const Case cases[] = {{1, Qt::CopyAction},
+                          {2, Qt::MoveAction},
+                          {3, Qt::CopyAction | Qt::MoveAction},
+                          {7, Qt::CopyAction | Qt::MoveAction},  // effects the box does not know
+                          {0, {}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.allowed);
+        form->Source.OLEStartDrag = [&](DataObject& Data, Long& AllowedEffects) {
+            EXPECT_EQ(Data.GetData(Long(1)).toString(), "two") << "the box offers its selection first";
+            EXPECT_EQ(AllowedEffects, 3);
+            Data.SetData(String("не выделенное"), Long(1));
+            AllowedEffects = c.allowed;
+        };
+        form->Source.Text = "one two three";
+        boxes->select("Source", 4, 7);
+        QDrag* drag = boxes->dragFrom("Source", 5);
+        if (!c.actions) {
+            EXPECT_EQ(drag, nullptr);
+            continue;
+        }
+        ASSERT_NE(drag, nullptr);
+        EXPECT_EQ(drag->mimeData()->text(), "не выделенное");
+        EXPECT_EQ(drag->supportedActions(), c.actions);
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+TEST_F(Runtime, TheDropHandlerGetsTheButtonKeysAndPointInTwipsOfTheBox)
+{
+    struct Seen {
+        String text;
+        Long effect;
+        Integer button, shift;
+        Single x, y;
+    } seen{};
+    form->Target.OLEDragDrop = [&](DataObject& Data, Long& Effect, Integer Button, Integer Shift, Single X,
+                                   Single Y) {
+        seen = {Data.GetData(Integer(1)).toString(), Effect, Button, Shift, X, Y};
+    };
+    const double tpp = program->host().twipsPerPixel();
+    const std::pair<double, double> at{2040 + 30 * tpp, 120 + 40 * tpp};
+    const DropAnswer answer = dropOn(*program, at, *textData("abc"), Qt::RightButton,
+                                     Qt::ShiftModifier | Qt::AltModifier);
+    EXPECT_TRUE(answer.dropped);
+    EXPECT_EQ(seen.text, "abc");
+    EXPECT_EQ(seen.button, 2);
+    EXPECT_EQ(seen.shift, 5);
+    EXPECT_NEAR(seen.x, 30 * tpp, tpp);
+    EXPECT_NEAR(seen.y, 40 * tpp, tpp);
+    EXPECT_EQ(seen.effect, 2) << "Shift asks for a move before the handler says otherwise";
+    EXPECT_EQ(answer.action, Qt::MoveAction) << "left as it was, the effect is reported";
+    EXPECT_EQ(String(form->Target.Text), "") << "the handler put nothing in";
+}
+
+TEST_F(Runtime, TheEffectWrittenIsReportedWhenTheSourceAllowsIt)
+{
+    struct Case {
+        Long written;
+        Qt::DropActions sourceAllows;
+        Qt::DropAction reported;  // IgnoreAction: the drop is refused
+    };
+    const Case cases[] = {{1, Qt::CopyAction | Qt::MoveAction, Qt::CopyAction},
+                          {2, Qt::CopyAction | Qt::MoveAction, Qt::MoveAction},
+                          {3, Qt::CopyAction | Qt::MoveAction, Qt::CopyAction},
+                          {0, Qt::CopyAction | Qt::MoveAction, Qt::IgnoreAction},
+                          {2, Qt::CopyAction, Qt::CopyAction},  // not allowed: the source's own offer
+                          {1, Qt::MoveAction, Qt::MoveAction}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.written << " " << c.sourceAllows.toInt());
+        form->Target.OLEDragDrop = [&](DataObject&, Long& Effect, Integer, Integer, Single, Single) {
+            Effect = c.written;
+        };
+        const DropAnswer answer = dropOn(*program, middleOf("Target"), *textData("abc"), Qt::LeftButton,
+                                         Qt::NoModifier, c.sourceAllows);
+        EXPECT_EQ(answer.dropped, c.reported != Qt::IgnoreAction);
+        EXPECT_EQ(answer.action, c.reported);
+    }
+}
+
+TEST_F(Runtime, DropModes)
+{
+    QMimeData picture;
+    picture.setData("image/png", QByteArray("png"));
+    int handled = 0;
+    form->Target.OLEDragDrop = [&](DataObject&, Long&, Integer, Integer, Single, Single) { ++handled; };
+    struct Case {
+        Integer mode;
+        bool takesText, takesOther;
+    };
+    const Case cases[] = {{0, false, false}, {1, true, true}, {2, true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        form->Target.OLEDropMode = c.mode;
+        handled = 0;
+        EXPECT_EQ(dropOn(*program, middleOf("Target"), *textData("abc")).dropped, c.takesText);
+        EXPECT_EQ(dropOn(*program, middleOf("Target"), picture).dropped, c.takesOther);
+        EXPECT_EQ(handled, int(c.takesText) + int(c.takesOther));
+        EXPECT_EQ(boxes->edit("Target")->viewport()->acceptDrops(), c.mode != 0);
+    }
+}
+
+TEST_F(Runtime, WithoutAHandlerAnAutomaticBoxPutsTheTextInWhereItIsDropped)
+{
+    form->Target.Text = "hello world";
+    const DropAnswer answer = dropOn(*program, boxes->at("Target", 6), *textData("big "), Qt::LeftButton,
+                                     Qt::ControlModifier);
+    EXPECT_TRUE(answer.dropped);
+    EXPECT_EQ(answer.action, Qt::CopyAction) << "the effect the keys asked for";
+    EXPECT_EQ(String(form->Target.Text), "hello big world");
+}
+
+TEST_F(Runtime, ABadModeIsARuntimeError)
+{
+    MessageBoxes shown;
+    EXPECT_THROW(form->Source.OLEDragMode = 2, RuntimeError);
+    EXPECT_THROW(form->Target.OLEDropMode = 3, RuntimeError);
+    EXPECT_THROW(form->Target.OLEDropMode = -1, RuntimeError);
+    EXPECT_EQ(form->Target.OLEDropMode.get(), 2);
+}
+
+// An error raised in an OLE handler goes to the runtime's report and ends the program.
+TEST_F(Runtime, AnErrorInTheDropHandlerEndsTheProgramWithTheReport)
+{
+    MessageBoxes shown;
+    form->Target.OLEDropMode = 1;
+    form->Target.OLEDragDrop = [&](DataObject& Data, Long&, Integer, Integer, Single, Single) {
+        form->Target.Text = Data.GetData(Integer(1)).toString();  // no text in this drop
+        form->Target.Text = "not reached";
+    };
+    QMimeData picture;
+    picture.setData("image/png", QByteArray("png"));
+    const DropAnswer answer = dropOn(*program, middleOf("Target"), picture);
+    EXPECT_FALSE(answer.dropped) << "a failed drop is refused";
+    EXPECT_TRUE(program->host().ended());
+    EXPECT_EQ(program->host().exitCode(), 1);
+    ASSERT_EQ(shown.shown().size(), 1u);
+    const QString report = shown.shown()[0].text;
+    EXPECT_TRUE(report.startsWith("twoboxes: runtime error 5")) << report.toStdString();
+    EXPECT_EQ(String(form->Target.Text), "");
+    EXPECT_FALSE(program->window()->isVisible());
+}
+
+TEST_F(Runtime, AnErrorInOLEStartDragStartsNoDragAndEndsTheProgram)
+{
+    MessageBoxes shown;
+    form->Source.OLEStartDrag = [](DataObject& Data, Long&) { Data.SetData(String("x"), Long(2)); };
+    form->Source.Text = "one two";
+    boxes->select("Source", 0, 3);
+    EXPECT_EQ(boxes->dragFrom("Source", 1), nullptr);
+    EXPECT_TRUE(program->host().ended());
+    ASSERT_EQ(shown.shown().size(), 1u);
+    EXPECT_TRUE(shown.shown()[0].text.contains("clipboard format 2")) << shown.shown()[0].text.toStdString();
+    // Nothing more reaches the ended form.
+    EXPECT_FALSE(dropOn(*program, middleOf("Target"), *textData("abc")).accepted);
+}
+
+}  // namespace
