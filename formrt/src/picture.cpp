@@ -305,7 +305,7 @@ std::vector<CheckedEntry> checkDirectory(Bytes bytes, const Checker& c, PictureK
         c.fail("the file holds no images (its directory is empty)");
     const std::uint64_t directoryEnd = fileHeaderSize + entrySize * count;
     if (directoryEnd > size)
-        c.fail("the directory lists " + plural(count, "image", "images") + ", which need " + str(directoryEnd) +
+        c.fail("the directory lists " + plural(count, "image", "images") + (count == 1 ? ", which needs " : ", which need ") + str(directoryEnd) +
                " bytes, but the file has " + str(size));
 
     std::vector<CheckedEntry> entries;
@@ -393,7 +393,7 @@ void decodeDib(const Checker& c, std::size_t index, const CheckedEntry& checked,
                 if (colour >= l.paletteSize)
                     c.fail(index, "has a pixel of colour " + str(std::uint64_t{colour}) + " at (" + str(std::uint64_t{x}) +
                                       ", " + str(std::uint64_t{y}) + "), past the end of its palette of " +
-                                      str(l.paletteSize) + " colours");
+                                      plural(l.paletteSize, "colour", "colours"));
                 const std::uint8_t* p = data.data() + l.paletteAt + 4 * std::uint64_t{colour};
                 v = 0xFF000000u | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[1]) << 8) | p[0];
             } else if (l.bitCount == 24) {

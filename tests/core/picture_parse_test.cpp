@@ -245,7 +245,7 @@ const Broken malformed[] = {
     {"zero entries", [] { return iconWith([](Bytes& b) { put16(b, 4, 0); }); }, "holds no images"},
     {"more entries than the file holds", [] { return iconWith([](Bytes& b) { put16(b, 4, 65535); }); },
      "lists 65535 images, which need 1048566 bytes, but the file has"},
-    {"directory cut short", [] { return Bytes{0, 0, 1, 0, 1, 0, 32, 32, 0, 0}; }, "need 22 bytes, but the file has 10"},
+    {"directory cut short", [] { return Bytes{0, 0, 1, 0, 1, 0, 32, 32, 0, 0}; }, "lists 1 image, which needs 22 bytes, but the file has 10"},
     {"entry reserved byte", [] { return iconWith([](Bytes& b) { b[e0 + 3] = 7; }); }, "image 1 has 7 in the reserved byte"},
     {"data size zero", [] { return iconWith([](Bytes& b) { put32(b, e0 + 8, 0); }); }, "has no data"},
     {"data inside the directory", [] { return iconWith([](Bytes& b) { put32(b, e0 + 12, 10); }); },
@@ -314,7 +314,7 @@ const Broken malformed[] = {
      }, "has a pixel of colour 5 at (6, 3), past the end of its palette of 5 colours"},
     {"palette index past a 1-entry 1-bit palette", [] {
          return icon(bitmap(8, 1, 1, [](int x, int) { return x == 7 ? 1u : 0u; }, [](int, int) { return false; }, 1));
-     }, "colour 1 at (7, 0), past the end of its palette of 1 colours"},
+     }, "colour 1 at (7, 0), past the end of its palette of 1 colour"},
     {"a second image broken", [] {
          File f{1, {plainBitmap(32, 32, 4), plainBitmap(16, 16, 4)}, {}};
          Bytes b = f.bytes();
