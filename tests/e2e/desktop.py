@@ -574,11 +574,19 @@ def main(test_module_globals, **desktop_options):
     test_module_globals["BIN_DIR"] = os.path.abspath(sys.argv[1])
     for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
         signal.signal(sig, _interrupted)  # so that the desktop is stopped on the way out
-    with Desktop(**desktop_options):
-        run = unittest.main(module=test_module_globals["__name__"],
-                            argv=[sys.argv[0], "-v", *sys.argv[2:]], exit=False)
+    try:
+        with Desktop(**desktop_options):
+            run = unittest.main(module=test_module_globals["__name__"],
+                                argv=[sys.argv[0], "-v", *sys.argv[2:]], exit=False)
+    except Interrupted as e:
+        sys.exit(f"interrupted by {e}")
     sys.exit(0 if run.result.wasSuccessful() else 1)
 
 
+class Interrupted(KeyboardInterrupt):
+    """Raised on SIGTERM, SIGINT or SIGHUP: unittest lets it through, so the desktop stops."""
+
+
 def _interrupted(sig, frame):
-    raise SystemExit(128 + sig)
+    signal.signal(sig, signal.SIG_DFL)
+    raise Interrupted(f"signal {sig}")
