@@ -2,6 +2,7 @@
 
 #include "formrt/error.h"
 
+#include <climits>
 #include <cstring>
 
 namespace formrt::qt {
