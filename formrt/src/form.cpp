@@ -232,6 +232,12 @@ void Form::endDrag(Control& source, bool drop)
     if (peer_) peer_->endDragPointer();
 }
 
+void Form::endPress()
+{
+    captured_ = nullptr;
+    capturedForm_ = false;
+}
+
 void Form::dragMove(Single x, Single y)
 {
     const Target now = hit(x, y);

@@ -93,6 +93,24 @@ TEST_F(Runtime, TheDragOffersWhatTheHandlerSetWithTheEffectsItAllowed)
     }
 }
 
+TEST_F(Runtime, NoMouseUpFollowsThePressThatBeganASystemDrag)
+{
+    std::vector<String> heard;
+    for (TextBox* box : {&form->Source, &form->Target}) {
+        box->MouseDown = [&heard, box](Integer, Integer, Single, Single) { heard.push_back("down " + box->name()); };
+        box->MouseUp = [&heard, box](Integer, Integer, Single, Single) { heard.push_back("up " + box->name()); };
+    }
+    form->Source.Text = "one two";
+    boxes->select("Source", 4, 7);
+    heard.clear();
+    ASSERT_NE(boxes->dragFrom("Source", 5), nullptr);
+    const auto target = middleOf("Target");
+    program->press(target.first, target.second);
+    program->release(target.first, target.second);
+    EXPECT_EQ(heard, (std::vector<String>{"down Source", "down Target", "up Target"}))
+        << "the drag took the press; the next press goes where it is";
+}
+
 TEST_F(Runtime, TheDropHandlerGetsTheButtonKeysAndPointInTwipsOfTheBox)
 {
     struct Seen {

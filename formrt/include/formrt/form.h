@@ -73,6 +73,9 @@ public:
     Control* dragSource() const { return dragSource_; }
     void beginDrag(Control& source);
     void endDrag(Control& source, bool drop);
+    // The desktop's drag between programs took the release of the press that began it:
+    // as after any drag, the pressed control hears no MouseUp.
+    void endPress();
 
     // The one dispatch point: runs a handler to its end; a runtime error raised in it
     // ends the form and goes to onFailure. False when the handler failed or the form

@@ -98,7 +98,6 @@ public:
         setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         setLineWrapMode(QPlainTextEdit::WidgetWidth);
         setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        setAccessibleName(objectName());
         connect(this, &QPlainTextEdit::textChanged, this, [this] { box_.userEdited(toUtf8(plainText())); });
     }
 
@@ -212,6 +211,7 @@ private:
         // The desktop's drag runs its own event loop until the drop.
         const Qt::DropAction done = drag->exec(allowed, allowed & Qt::MoveAction ? Qt::MoveAction : Qt::CopyAction);
         if (!alive || box_.form().ended()) return;
+        box_.form().endPress();
         // The target moved the text: it leaves this box.
         if (done == Qt::MoveAction && (allowed & Qt::MoveAction)) dragged.removeSelectedText();
     }
