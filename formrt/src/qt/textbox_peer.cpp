@@ -125,6 +125,16 @@ public:
     }
 
 protected:
+    // Pasting takes plain text only; the editor's own reading of the clipboard fails on
+    // data that has no formats (an owner that did not answer in time).
+    bool canInsertFromMimeData(const QMimeData* source) const override { return source && offersText(*source); }
+    void insertFromMimeData(const QMimeData* source) override
+    {
+        if (!canInsertFromMimeData(source)) return;
+        textCursor().insertText(textOf(*source));
+        ensureCursorVisible();
+    }
+
     void mousePressEvent(QMouseEvent* e) override
     {
         const QPoint at = e->position().toPoint();

@@ -1,0 +1,341 @@
+#!/usr/bin/python3
+"""oletextdrag on a real X server: text dragged with real mouse input through the desktop's
+drag and drop (XDND), between its two boxes and to and from programs of another toolkit
+(zenity's GTK text view, a GTK drag source, a second instance of the program), read back
+through the accessibility bus and from what zenity prints."""
+
+import os
+import time
+import unittest
+import warnings
+
+import desktop
+from desktop import SLOW, Atspi, wait_until
+
+CAPTION = "Пример OLE Drag and Drop OLE drag and drop операции"
+BIN_DIR = None  # set by desktop.main from the command line
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+# Several megabytes of Cyrillic in many lines.
+BIG = "".join(f"Строка {i:06d}: съешь же ещё этих мягких французских булок, да выпей чаю\n"
+              for i in range(30000))
+
+
+def program_path():
+    return os.path.join(BIN_DIR, "oletextdrag", "oletextdrag")
+
+
+def text_of(node):
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore", DeprecationWarning)
+        return node.acc.get_text_iface()
+
+
+def length(node):
+    return text_of(node).get_character_count()
+
+
+def char_point(node, offset):
+    """The screen point in the middle of one character of a text box."""
+    r = text_of(node).get_character_extents(offset, Atspi.CoordType.SCREEN)
+    return (r.x + r.width // 2, r.y + r.height // 2)
+
+
+def move(screen, point):
+    """Moves the pointer. xdotool's synchronous move waits for the pointer to move, for
+    seconds, when it is already there: then there is nothing to do."""
+    if screen.pointer() != tuple(point):
+        screen.move(*point)
+
+
+def click(screen, point):
+    move(screen, point)
+    screen.press(1)
+    screen.release(1)
+
+
+class TextDrag:
+    """A running oletextdrag: its window and its two boxes, left and right."""
+
+    def __init__(self, screen, program):
+        self.screen, self.program = screen, program
+        self.window = program.window()
+        self.text1, self.text2 = sorted(self.window.find_all("text"), key=lambda n: n.extents().x)
+
+    def type_into(self, box, text):
+        """Types plain ASCII at the end of the box (other characters come by the clipboard:
+        xdotool types them by remapping keys, which loses some)."""
+        click(self.screen, box.extents().center)
+        self.screen.key("ctrl+End")
+        before = box.text()
+        self.screen.xdotool("type", "--delay", "30", text)
+        wait_until(lambda: box.text() == before + text, f"the box to hold {before + text!r}")
+
+    def select_last(self, box, count):
+        """Selects the last count characters with the keyboard."""
+        click(self.screen, box.extents().center)
+        self.screen.key("ctrl+End")
+        for _ in range(count):
+            self.screen.key("shift+Left")
+        want = box.text()[-count:]
+        wait_until(lambda: selected(box) == want, f"{want!r} to be selected")
+        return want
+
+
+def selected(box):
+    t = text_of(box)
+    if t.get_n_selections() == 0:
+        return ""
+    s = t.get_selection(0)
+    return t.get_text(s.start_offset, s.end_offset)
+
+
+def xdnd_drag(screen, start, end, hold=(), steps=25):
+    """Presses at start, moves far enough to begin a drag, holds the keys, moves in small
+    steps to end, lingers there so the target can answer, releases, lets the keys go."""
+    pause = 0.03 * SLOW
+    move(screen, start)
+    time.sleep(pause)
+    screen.press(1)
+    for i in range(1, 6):
+        move(screen, (start[0] + 3 * i, start[1]))
+        time.sleep(pause)
+    screen.key_down(*hold)
+    try:
+        (x0, y0), (x1, y1) = (start[0] + 15, start[1]), end
+        for i in range(1, steps + 1):
+            move(screen, (round(x0 + (x1 - x0) * i / steps), round(y0 + (y1 - y0) * i / steps)))
+            time.sleep(pause)
+        for dx in (1, 0, 1, 0):
+            move(screen, (x1 + dx, y1))
+            time.sleep(3 * pause)
+        screen.release(1)
+    finally:
+        screen.key_up(*hold)
+
+
+class ScreenTest(unittest.TestCase):
+    """Keeps what the screen showed when a case failed."""
+
+    def setUp(self):
+        self.screen = desktop.current()
+        self.screen.env["GDK_BACKEND"] = "x11"  # GTK peers on this X server
+
+    def run(self, result=None):
+        before = len(result.failures) + len(result.errors) if result else 0
+        outcome = super().run(result)
+        if result and len(result.failures) + len(result.errors) > before:
+            try:
+                print("screenshot:", desktop.current().save_screenshot(self.id().rsplit(".", 1)[-1]))
+            except Exception as e:  # the failure itself matters more
+                print("no screenshot:", e)
+        return outcome
+
+    def start_program(self):
+        program = self.screen.start(program_path())
+        self.addCleanup(program.stop)
+        return TextDrag(self.screen, program)
+
+    def start_zenity(self, text):
+        """zenity's editable GTK text view holding text; it prints the text on OK."""
+        path = os.path.join(self.screen.tmp, f"zenity-{time.monotonic_ns()}.txt")
+        with open(path, "w", encoding="utf-8") as f:
+            f.write(text)
+        zenity = self.screen.start("/usr/bin/zenity", "--text-info", "--editable", "--filename=" + path,
+                                   "--width=400", "--height=300")
+        self.addCleanup(zenity.stop)
+        window = zenity.window()
+        view = window.find("text")
+        wait_until(lambda: length(view) == len(text), "zenity to show its text")
+        return zenity, window, view
+
+    def select_all_in(self, program, view):
+        """Selects all of a GTK text view with the keyboard. With no window manager a click
+        does not give a GTK window the keyboard; the test hands it over."""
+        click(self.screen, view.extents().center)
+        window = wait_until(program.x_windows, "its X window")[0]
+        self.screen.xdotool("windowfocus", "--sync", window)
+        self.screen.key("ctrl+a")
+
+    def zenity_result(self, zenity, window):
+        """What zenity's text view holds, as it prints it when OK is pressed."""
+        click(self.screen, window.find("push button", "OK").extents().center)
+        self.assertEqual(zenity.wait_exit(desktop.TIMEOUT), 0, zenity.stderr())
+        return zenity.stdout()
+
+    def start_drag_source(self, payload, *formats):
+        path = os.path.join(self.screen.tmp, f"payload-{time.monotonic_ns()}")
+        with open(path, "wb") as f:
+            f.write(payload)
+        source = self.screen.start("/usr/bin/python3", os.path.join(HERE, "drag_source.py"), path, *formats)
+        self.addCleanup(source.stop)
+        return source, source.window().find("label", "drag me")
+
+    def waitForText(self, box, text, what):
+        """Waits for the box to hold exactly text; on timeout shows what it holds."""
+        try:
+            wait_until(lambda: length(box) == len(text) and box.text() == text, what)
+        except TimeoutError:
+            self.screen.save_screenshot(self.id().rsplit(".", 1)[-1] + "-timeout")
+            held = box.text()
+            if len(held) + len(text) > 1000:
+                self.fail(f"timed out waiting for {what}: {len(held)} characters, not {len(text)}")
+            self.assertEqual(held, text, f"timed out waiting for {what}")
+
+    def assertStillRunning(self, app):
+        self.screen.settle()
+        self.assertTrue(app.program.running(), app.program.stderr())
+        self.assertEqual(app.program.stderr(), "")
+
+
+class StartTest(ScreenTest):
+    def test_start_shows_the_caption_and_two_empty_boxes(self):
+        app = self.start_program()
+        client = app.window.extents()
+        self.assertEqual(app.window.name, CAPTION)
+        self.assertEqual((client.width, client.height), (312, 213))
+        for box, left in ((app.text1, 8), (app.text2, 136)):
+            e = box.extents()
+            self.assertEqual((e.x - client.x, e.y - client.y, e.width, e.height), (left, 8, 97, 169))
+            self.assertEqual(box.text(), "")
+            self.assertIn("editable", box.states())
+            self.assertIn("multi-line", box.states())
+        for designed in ("Form1", "Text1", "Text2"):
+            self.assertEqual(app.window.find_all(name=designed), [])
+
+
+class BetweenTheBoxesTest(ScreenTest):
+    def test_a_drag_moves_the_selection_and_ctrl_copies_it(self):
+        cases = [  # keys held at the drop; the drop handler's effect: 1 copy (Ctrl alone), 2 move
+            ("no key", (), False),
+            ("Ctrl", ("ctrl",), True),
+            ("Shift", ("shift",), False),
+            ("Shift and Ctrl", ("shift", "ctrl"), False),
+            ("Ctrl and Alt", ("ctrl", "alt"), False),
+        ]
+        app = self.start_program()
+        for n, (what, keys, copied) in enumerate(cases):
+            with self.subTest(what):
+                click(self.screen, app.text1.extents().center)
+                self.screen.key("ctrl+a", "BackSpace")
+                app.type_into(app.text1, f"keep drag{n}")
+                dragged = app.select_last(app.text1, 5)
+                xdnd_drag(self.screen, char_point(app.text1, len("keep ") + 2), app.text2.extents().center, keys)
+                wait_until(lambda: app.text2.text() == dragged, f"Text2 to hold {dragged!r}")
+                self.screen.settle()
+                self.assertEqual(app.text1.text(), "keep " + (dragged if copied else ""))
+                self.assertEqual(app.text2.text(), dragged, "the drop replaces all of Text2")
+        self.assertStillRunning(app)
+
+    def test_a_drop_on_text1_or_the_form_changes_nothing(self):
+        app = self.start_program()
+        app.type_into(app.text1, "one two")
+        app.type_into(app.text2, "hello")
+        app.select_last(app.text1, 3)
+        client = app.window.extents()
+        places = {
+            "Text1 itself": (app.text1.extents().x + 20, app.text1.extents().y + 120),
+            "the bare form": (client.x + 120, client.y + 200),
+        }
+        for what, point in places.items():
+            with self.subTest(what):
+                xdnd_drag(self.screen, char_point(app.text1, 5), point)
+                self.screen.settle()
+                self.assertEqual((app.text1.text(), app.text2.text()), ("one two", "hello"))
+        self.assertStillRunning(app)
+
+
+class WithAnotherProgramTest(ScreenTest):
+    def test_text_from_zenity_replaces_all_of_text2(self):
+        app = self.start_program()
+        app.type_into(app.text2, "hello")
+        text = "Текст из другой программы,\nв три строки\nи с ё\n"
+        zenity, window, view = self.start_zenity(text)
+        self.select_all_in(zenity, view)
+        xdnd_drag(self.screen, char_point(view, 3), app.text2.extents().center)
+        self.waitForText(app.text2, text, "Text2 to hold zenity's text")
+        self.assertEqual(app.text1.text(), "")
+        self.assertStillRunning(app)
+
+    def test_text1_dragged_into_zenity(self):
+        app = self.start_program()
+        for what, keys, stays in (("no key", (), False), ("Ctrl", ("ctrl",), True)):
+            with self.subTest(what):
+                zenity, window, view = self.start_zenity("зенити:")
+                click(self.screen, app.text1.extents().center)
+                self.screen.key("ctrl+a", "BackSpace")
+                app.type_into(app.text1, "keep dragged")
+                app.select_last(app.text1, 7)
+                xdnd_drag(self.screen, char_point(app.text1, 7), view.extents().center, keys)
+                wait_until(lambda: view.text() == "зенити:dragged", "zenity to hold the dragged text")
+                # zenity told the drag what it did: a move takes the text out of Text1.
+                wait_until(lambda: app.text1.text() == ("keep dragged" if stays else "keep "),
+                           "Text1 to show the effect zenity reported")
+                self.assertEqual(self.zenity_result(zenity, window), "зенити:dragged")
+        self.assertStillRunning(app)
+
+    def test_megabytes_of_cyrillic_lines_cross_intact(self):
+        app = self.start_program()
+        # zenity -> Text2, by drag and drop.
+        zenity, window, view = self.start_zenity(BIG)
+        self.select_all_in(zenity, view)
+        xdnd_drag(self.screen, char_point(view, 3), app.text2.extents().center)
+        self.waitForText(app.text2, BIG, "Text2 to take all of it")
+
+        # Into Text1 by the clipboard, then Text1 -> an empty zenity, copied.
+        self.select_all_in(zenity, view)
+        self.screen.key("ctrl+c")
+        self.screen.settle(1)
+        click(self.screen, app.text1.extents().center)
+        self.screen.key("ctrl+v")
+        self.waitForText(app.text1, BIG, "Text1 to take the pasted text")
+        zenity.stop()
+        target, target_window, target_view = self.start_zenity("")
+        box = app.text1.extents()
+        click(self.screen, box.center)  # not where the drag starts: that would be a double click
+        self.screen.key("ctrl+a")
+        wait_until(lambda: len(selected(app.text1)) == len(BIG), "all of Text1 to be selected")
+        xdnd_drag(self.screen, (box.x + 12, box.y + 10), target_view.extents().center, ("ctrl",))
+        self.waitForText(target_view, BIG, "zenity to take all of it")
+        self.assertTrue(self.zenity_result(target, target_window) == BIG, "zenity prints the text unchanged")
+        self.assertTrue(app.text1.text() == BIG, "a copy leaves Text1 as it was")
+
+        # Text1 -> Text2 of a second instance of the program, moved.
+        other = self.start_program()
+        window_id = wait_until(other.program.x_windows, "the second window")[0]
+        self.screen.xdotool("windowmove", "--sync", window_id, 500, 0)
+        wait_until(lambda: other.window.extents().x == 500, "the second window to move")
+        xdnd_drag(self.screen, (box.x + 12, box.y + 10), other.text2.extents().center)
+        self.waitForText(other.text2, BIG, "the other Text2 to take all of it")
+        self.waitForText(app.text1, "", "a move to take the text out of Text1")
+        self.assertStillRunning(app)
+        self.assertStillRunning(other)
+
+    def test_bytes_that_are_not_utf8_show_replacement_characters(self):
+        app = self.start_program()
+        cases = [  # how many replacement characters stand for a bad sequence is the toolkit's
+            (["text/plain;charset=utf-8", "UTF8_STRING"], b"ok \xff\xfe end \xd0", "ok \ufffd+ end \ufffd+"),
+            (["UTF8_STRING"], b"\xc3\x28 two \xe2\x82", "\ufffd+\\( two \ufffd+"),
+        ]
+        for formats, payload, shown in cases:
+            with self.subTest(formats=formats):
+                source, handle = self.start_drag_source(payload, *formats)
+                xdnd_drag(self.screen, handle.extents().center, app.text2.extents().center)
+                wait_until(lambda: "end:" in source.stdout(), "the drag to end")
+                self.assertRegex(app.text2.text(), f"^{shown}$")
+                source.stop()
+        self.assertStillRunning(app)
+
+    def test_a_drag_without_text_is_refused(self):
+        app = self.start_program()
+        app.type_into(app.text2, "hello")
+        source, handle = self.start_drag_source(b"\x89PNG\r\n\x1a\n", "image/png")
+        xdnd_drag(self.screen, handle.extents().center, app.text2.extents().center)
+        wait_until(lambda: "end:" in source.stdout(), "the drag to end")
+        self.assertIn("failed:", source.stdout(), "the source learns that no target took it")
+        self.assertEqual(app.text2.text(), "hello")
+        self.assertStillRunning(app)
+
+
+if __name__ == "__main__":
+    desktop.main(globals())
