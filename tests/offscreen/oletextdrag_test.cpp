@@ -243,7 +243,8 @@ TEST_F(TextDrag, LargeAndAwkwardTextTravelsIntact)
 
 TEST_F(TextDrag, TextThatIsNotUtf8ShowsReplacementCharacters)
 {
-    const QByteArray bytes("ok \xff\xfe \xd0 end \xc3\x28", 16);
+    const char raw[] = "ok \xff\xfe \xd0 end \xc3\x28";
+    const QByteArray bytes(raw, sizeof raw - 1);
     for (const char* format : {"text/plain", "text/plain;charset=utf-8"}) {
         SCOPED_TRACE(format);
         QMimeData data;
