@@ -84,11 +84,11 @@ Long TextBox::drop(DataObject& data, Long allowed, Long proposed, Integer button
             return DropEffects::None;
         return reportedEffect(effect, allowed, offered);
     }
-    // Unhandled, an automatic box puts the text in where it was dropped.
-    if (OLEDropMode == OLEDropModes::Automatic) {
-        if (auto* p = peerAs<TextBoxPeer>())
-            if (auto text = data.text()) p->insertAt(*text, x, y);
-    }
+    // Unhandled, an automatic box puts the text in where it was dropped; a manual one
+    // did nothing with it, and says so.
+    if (OLEDropMode != OLEDropModes::Automatic) return DropEffects::None;
+    if (auto* p = peerAs<TextBoxPeer>())
+        if (auto text = data.text()) p->insertAt(*text, x, y);
     return effect;
 }
 

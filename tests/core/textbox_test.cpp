@@ -231,9 +231,13 @@ TEST(TextBox, ARefusedDropRaisesNothing)
     f.Box.OLEDropMode = 2;
     EXPECT_EQ(f.Box.drop(other, 3, 2, 1, 0, 0, 0), DropEffects::None) << "automatic: no text, no drop";
     EXPECT_EQ(raised, 0);
-    // Without a handler and without a widget the drop is still taken.
+    // Without a handler an automatic box takes the drop itself, with the effect offered; a
+    // manual box does nothing with it and reports so, lest the source lose a moved text.
     f.Box.OLEDragDrop = {};
     EXPECT_EQ(f.Box.drop(text, 3, 1, 1, 0, 0, 0), DropEffects::Copy);
+    EXPECT_EQ(f.Box.drop(text, 3, 2, 1, 0, 0, 0), DropEffects::Move);
+    f.Box.OLEDropMode = 1;
+    EXPECT_EQ(f.Box.drop(text, 3, 2, 1, 0, 0, 0), DropEffects::None);
 }
 
 TEST(TextBox, AnErrorInOLEDragDropIsReportedAndTheDropRefused)
