@@ -182,6 +182,8 @@ TEST_F(DragButton, TheButtonIsHiddenOverTheFormAndShownWhenTheDragLeavesTheWindo
 
     program->move(3500, 2500);  // onto the form: entering
     expectLifted();
+    EXPECT_EQ(QWidget::mouseGrabber(), program->window())
+        << "the hidden button no longer holds the mouse: the window must";
     program->move(3600, 2600);  // over
     expectLifted();
     program->move(cx, cy);  // where the button stood: it is not under the pointer any more
@@ -200,6 +202,7 @@ TEST_F(DragButton, TheButtonIsHiddenOverTheFormAndShownWhenTheDragLeavesTheWindo
     EXPECT_TRUE(widget()->isVisible());
     program->release(5000, 2500);  // released outside: no drop, the button stays where it was
     expectAtRest(designedLeft, designedTop);
+    EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
     expectNeverPressed();
 
     // And it can be dragged again.
