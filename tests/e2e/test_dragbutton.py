@@ -7,7 +7,7 @@ import time
 import unittest
 
 import desktop
-from desktop import Rect, wait_until
+from desktop import Cursor, Rect, wait_until
 
 TITLE = "Пример drag and drop операции"
 CAPTION = "Тащи"
@@ -171,6 +171,30 @@ class DragButtonTest(ScreenTest):
         self.assertDrawnAt(DESIGNED)
         self.drag(self.at(200, 150))
         wait_until(lambda: self.shown() and self.place() != DESIGNED, "the button to move")
+
+    def test_the_pointer_is_the_drag_icon_from_press_to_release(self):
+        icon = Cursor.from_picture_file(os.path.join(os.path.dirname(program_path()), "Drag1pg.ico"))
+        b = self.button.extents()
+        self.move(*b.center)
+        self.screen.settle()
+        ordinary = self.screen.cursor()
+        self.assertNotEqual(ordinary.opaque(), icon.opaque())
+        places = {
+            "button itself": (b.center[0] + 10, b.center[1] + 5),
+            "bare form": self.at(250, 180),
+            "outside the window": self.at(self.client.width + 120, 100),
+            "form again": self.at(260, 190),
+        }
+        self.screen.press()
+        try:
+            for what, point in places.items():
+                self.move(*point)
+                shown = wait_until(lambda: (c := self.screen.cursor()).opaque() == icon.opaque() and c,
+                                   f"the drag icon as the pointer over the {what}")
+                self.assertEqual(shown.opaque_colours(), icon.opaque_colours(), what)
+        finally:
+            self.screen.release()
+        wait_until(lambda: self.screen.cursor() == ordinary, "the ordinary pointer after the release")
 
     def test_press_and_release_on_the_button_change_nothing(self):
         b = self.button.extents()
