@@ -7,7 +7,6 @@ import math
 import os
 import re
 import subprocess
-import time
 import unittest
 
 import desktop
@@ -63,19 +62,27 @@ class Corner:
         self.measure()
 
     def measure(self):
+        """Reads the client window, the frame's announced extents and the frame window, and
+        waits until they agree (the manager may still be framing or resizing)."""
         s = self.screen
-        left, right, top, bottom = wait_until(lambda: frame_extents(s, self.window), "the frame's extents")
-        self.x, self.y, self.width, self.height = x_geometry(s, self.window)
-        # The announced extents are the frame window the manager drew: check one by the other.
-        frame = x_geometry(s, frame_window(s, self.window))
-        assert frame == (self.x - left, self.y - top, self.width + left + right,
-                         self.height + top + bottom), (frame, (left, right, top, bottom))
+
+        def snapshot():
+            extents = frame_extents(s, self.window)
+            if extents is None:
+                return None
+            left, right, top, bottom = extents
+            x, y, width, height = x_geometry(s, self.window)
+            frame = x_geometry(s, frame_window(s, self.window))
+            if frame != (x - left, y - top, width + left + right, height + top + bottom):
+                return None
+            return extents, (x, y, width, height), frame
+        self.extents, (self.x, self.y, self.width, self.height), frame = wait_until(
+            snapshot, "the frame's extents to match the frame window")
         self.outer_width, self.outer_height = frame[2], frame[3]
-        self.extents = (left, right, top, bottom)
 
     def limits(self):
-        """The corner in client pixels: at 96 DPI a pixel is 15 twips, so X twips < Width / 10
-        twips is x pixels < outer width / 10."""
+        """The corner in client pixels: with t twips a pixel, X = x t and Width = W t, so
+        X < Width / 10 is x < W / 10 whatever t is."""
         return self.outer_width / 10, self.outer_height / 10
 
     def inside(self):
