@@ -8,6 +8,23 @@ Everything it starts runs in a process group of its own and is stopped by pid on
 also when a test fails.
 
 Runs under Debian's /usr/bin/python3 (needs python3-gi and gir1.2-atspi-2.0).
+
+A test script test_PROGRAM*.py beside this file:
+
+    import desktop
+    class Drop(unittest.TestCase):
+        def test_it(self):
+            screen = desktop.current()                     # started by desktop.main
+            program = screen.start(os.path.join(BIN_DIR, "dayroster", "dayroster"))
+            self.addCleanup(program.stop)
+            window = program.window()                      # AT-SPI node of its shown window
+            slot = window.find_all("label", "")[2]         # by role and name
+            screen.drag(window.find("list item", "Трус").extents().center,
+                        slot.extents().center, button=3, modifiers=("ctrl",))
+            desktop.wait_until(lambda: slot.name == "Трус", "the slot to show the name")
+            shot = screen.screenshot()                     # pixels: shot.pixel(x, y)
+    if __name__ == "__main__":
+        desktop.main(globals())                            # sets BIN_DIR from argv[1]
 """
 
 import os
@@ -136,6 +153,77 @@ class Image:
             f.write(chunk(b"IHDR", struct.pack(">IIBBBBB", self.width, self.height, 8, 2, 0, 0, 0)))
             f.write(chunk(b"IDAT", zlib.compress(rows, 6)))
             f.write(chunk(b"IEND", b""))
+
+
+class Cursor:
+    """An image of the pointer: size, hot spot, and ARGB pixels row by row."""
+
+    def __init__(self, width, height, hot, name, argb):
+        self.width, self.height, self.hot, self.name, self.argb = width, height, hot, name, argb
+
+    def __eq__(self, other):
+        return (self.width, self.height, self.hot, self.argb) == (other.width, other.height, other.hot, other.argb)
+
+    def __repr__(self):
+        return f"Cursor({self.width}x{self.height}, hot {self.hot}, {self.name!r})"
+
+    def opaque(self):
+        """Where the pointer image covers what is under it, as a set of (x, y)."""
+        return {(i % self.width, i // self.width) for i, p in enumerate(self.argb) if p >> 24 >= 128}
+
+    @staticmethod
+    def from_picture_file(path, entry=0):
+        """The image of an icon or cursor file's entry, as ImageMagick decodes it (no hot spot)."""
+        frame = f"{path}[{entry}]"
+        size = subprocess.run(["identify", "-format", "%w %h", frame], capture_output=True,
+                              text=True, check=True).stdout.split()
+        width, height = int(size[0]), int(size[1])
+        rgba = subprocess.run(["convert", frame, "-depth", "8", "rgba:-"], capture_output=True,
+                              check=True).stdout
+        argb = tuple(rgba[i + 3] << 24 | rgba[i] << 16 | rgba[i + 1] << 8 | rgba[i + 2]
+                     for i in range(0, 4 * width * height, 4))
+        return Cursor(width, height, None, "", argb)
+
+    def opaque_colours(self):
+        """The colour (RGB) of each fully opaque pixel, by (x, y)."""
+        return {(i % self.width, i // self.width): p & 0xFFFFFF
+                for i, p in enumerate(self.argb) if p >> 24 == 255}
+
+    @staticmethod
+    def read(display):
+        import ctypes
+
+        class Image(ctypes.Structure):
+            _fields_ = [("x", ctypes.c_short), ("y", ctypes.c_short),
+                        ("width", ctypes.c_ushort), ("height", ctypes.c_ushort),
+                        ("xhot", ctypes.c_ushort), ("yhot", ctypes.c_ushort),
+                        ("cursor_serial", ctypes.c_ulong), ("pixels", ctypes.POINTER(ctypes.c_ulong)),
+                        ("atom", ctypes.c_ulong), ("name", ctypes.c_char_p)]
+
+        x11 = ctypes.CDLL("libX11.so.6")
+        xfixes = ctypes.CDLL("libXfixes.so.3")
+        x11.XOpenDisplay.restype = ctypes.c_void_p
+        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        x11.XFree.argtypes = [ctypes.c_void_p]
+        xfixes.XFixesGetCursorImage.restype = ctypes.POINTER(Image)
+        xfixes.XFixesGetCursorImage.argtypes = [ctypes.c_void_p]
+        dpy = x11.XOpenDisplay(display.encode())
+        if not dpy:
+            raise RuntimeError(f"cannot open display {display}")
+        try:
+            image = xfixes.XFixesGetCursorImage(dpy)
+            if not image:
+                raise RuntimeError("no cursor image")
+            try:
+                c = image.contents
+                argb = tuple(c.pixels[i] & 0xFFFFFFFF for i in range(c.width * c.height))
+                return Cursor(c.width, c.height, (c.xhot, c.yhot),
+                              (c.name or b"").decode(errors="replace"), argb)
+            finally:
+                x11.XFree(image)
+        finally:
+            x11.XCloseDisplay(dpy)
 
 
 class Node:
@@ -323,7 +411,8 @@ class Desktop:
         env = {k: v for k, v in os.environ.items()
                if not k.startswith(("DBUS_", "AT_SPI_", "QT_", "WAYLAND_", "XDG_", "DISPLAY", "XAUTHORITY"))}
         env.update(HOME=home, XDG_RUNTIME_DIR=runtime_dir, XDG_CONFIG_HOME=os.path.join(home, ".config"),
-                   LANG="C.UTF-8", LC_ALL="C.UTF-8", NO_AT_BRIDGE="0", GTK_A11Y="atspi")
+                   LANG="C.UTF-8", LC_ALL="C.UTF-8")
+        env.pop("NO_AT_BRIDGE", None)  # it would keep GTK programs off the accessibility bus
         self.env = env
 
         self.display = self._start_xvfb()
@@ -364,21 +453,14 @@ class Desktop:
 
     @staticmethod
     def _stop(p):
-        if p.poll() is None:
-            for sig, grace in ((signal.SIGTERM, 3.0 * SLOW), (signal.SIGKILL, 5.0)):
-                try:
-                    os.killpg(p.pid, sig)
-                except ProcessLookupError:
-                    break
-                try:
-                    p.wait(grace)
-                    break
-                except subprocess.TimeoutExpired:
-                    pass
-        else:
-            try:  # the leader is gone; stop what is left of its group
-                os.killpg(p.pid, signal.SIGKILL)
-            except (ProcessLookupError, PermissionError):
+        # The group is signalled only while its leader lives: its id is ours until then.
+        for sig, grace in ((signal.SIGTERM, 3.0 * SLOW), (signal.SIGKILL, 5.0)):
+            if p.poll() is not None:
+                break
+            try:
+                os.killpg(p.pid, sig)
+                p.wait(grace)
+            except (ProcessLookupError, subprocess.TimeoutExpired):
                 pass
 
     def _start_xvfb(self):
@@ -523,6 +605,10 @@ class Desktop:
         return subprocess.run(["xdotool", "getwindowname", str(window)], env=self.env,
                               capture_output=True, text=True, check=True).stdout.rstrip("\n")
 
+    def cursor(self):
+        """The pointer's shape as the X server shows it now (XFixes)."""
+        return Cursor.read(self.display)
+
     def pointer(self):
         out = subprocess.run(["xdotool", "getmouselocation", "--shell"], env=self.env,
                              capture_output=True, text=True, check=True).stdout
@@ -574,11 +660,19 @@ def main(test_module_globals, **desktop_options):
     test_module_globals["BIN_DIR"] = os.path.abspath(sys.argv[1])
     for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
         signal.signal(sig, _interrupted)  # so that the desktop is stopped on the way out
-    with Desktop(**desktop_options):
-        run = unittest.main(module=test_module_globals["__name__"],
-                            argv=[sys.argv[0], "-v", *sys.argv[2:]], exit=False)
+    try:
+        with Desktop(**desktop_options):
+            run = unittest.main(module=test_module_globals["__name__"],
+                                argv=[sys.argv[0], "-v", *sys.argv[2:]], exit=False)
+    except Interrupted as e:
+        sys.exit(f"interrupted by {e}")
     sys.exit(0 if run.result.wasSuccessful() else 1)
 
 
+class Interrupted(KeyboardInterrupt):
+    """Raised on SIGTERM, SIGINT or SIGHUP: unittest lets it through, so the desktop stops."""
+
+
 def _interrupted(sig, frame):
-    raise SystemExit(128 + sig)
+    signal.signal(sig, signal.SIG_DFL)
+    raise Interrupted(f"signal {sig}")
