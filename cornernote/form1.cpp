@@ -6,7 +6,8 @@ namespace {
 
 // The message, line by line; the first line ends in a space.
 const String firstLine = "Этот пример пасхального яйца ";
-const String secondLine = "был создан Кварандиным";
+// The project names no person: the line credits the example's author without a name.
+const String secondLine = "был создан автором примера";
 const String lineBreak = "\r";  // a carriage return alone
 
 }  // namespace

@@ -13,7 +13,7 @@ import desktop
 from desktop import Rect, wait_until
 
 TITLE = "Пасхальное яйцо"
-LINES = ["Этот пример пасхального яйца ", "был создан Кварандиным"]
+LINES = ["Этот пример пасхального яйца ", "был создан автором примера"]
 BIN_DIR = None  # set by desktop.main from the command line
 
 
