@@ -56,7 +56,8 @@ protected:
         EXPECT_TRUE(button().Visible);
         EXPECT_TRUE(widget()->isVisible());
         EXPECT_FALSE(widget()->isDown());
-        const auto px = [&](double twips) { return int(std::lround(twips / tpp())); };
+        // Edges round to the nearest pixel, halves up.
+        const auto px = [&](double twips) { return int(std::floor(twips / tpp() + 0.5)); };
         const QRect drawn = widget()->geometry();
         EXPECT_EQ(drawn.left(), px(left));
         EXPECT_EQ(drawn.top(), px(top));
@@ -168,6 +169,7 @@ TEST_F(DragButton, DropsNearAnEdgeAreNotKeptInside)
     expectAtRest(-467.5f, -217.5f);
     EXPECT_LT(widget()->x(), 0);
     EXPECT_LT(widget()->y(), 0);
+    EXPECT_EQ(widget()->size(), QSize(89, 49)) << "the button keeps its size at a negative place";
 }
 
 TEST_F(DragButton, TheButtonIsHiddenOverTheFormAndShownWhenTheDragLeavesTheWindow)
