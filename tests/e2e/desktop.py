@@ -559,7 +559,9 @@ class Desktop:
                        stdin=subprocess.DEVNULL, capture_output=True)
 
     def move(self, x, y):
-        self.xdotool("mousemove", "--sync", x, y)
+        # --sync waits for the pointer to arrive, and so for seconds when it is there already.
+        if self.pointer() != (int(x), int(y)):
+            self.xdotool("mousemove", "--sync", x, y)
 
     def press(self, button=1):
         self.xdotool("mousedown", button)
