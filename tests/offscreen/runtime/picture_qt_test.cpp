@@ -71,8 +71,10 @@ TEST(PictureQt, RefusesPngTheDecoderCannotRead)
     damaged.data[idat + 8] = 0xFF;
     damaged.data[idat + 9] = 0xFF;
     putBe32(damaged.data, idat + 8 + length, crc32(damaged.data.data() + idat + 4, 4 + length));
+    testing::internal::CaptureStderr();
     EXPECT_EQ(errorOf(formrt::parsePicture(icon(damaged), "damaged.ico")),
               "damaged.ico: the PNG image cannot be decoded (its data is damaged)");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "only the runtime's report may be shown";
 
     // A header of 8 x 8 with rows for 8 x 4 only.
     EXPECT_EQ(errorOf(formrt::parsePicture(icon(spliced(png(8, 8), png(8, 4))), "short.ico")),
