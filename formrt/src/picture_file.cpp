@@ -4,9 +4,11 @@
 #include "formrt/picture.h"
 #include "picture_read.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -144,14 +146,55 @@ std::vector<std::uint8_t> readPictureFile(const std::string& path)
     return detail::readPictureFile(path, {});
 }
 
+namespace {
+
+// The last pictures loaded, newest first. A program may load the same file on every mouse
+// move; while its bytes stay the same it gets the same picture back, so nothing is decoded
+// again and the toolkit keeps the pointer it made from it. The file is read every time.
+class LoadedPictures {
+public:
+    Picture load(const std::string& path)
+    {
+        std::vector<std::uint8_t> bytes = readPictureFile(path);
+        const std::lock_guard<std::mutex> lock(mutex_);
+        for (auto it = loaded_.begin(); it != loaded_.end(); ++it) {
+            if (it->path != path)
+                continue;
+            if (it->bytes == bytes) {
+                std::rotate(loaded_.begin(), it, it + 1);
+                return loaded_.front().picture;
+            }
+            loaded_.erase(it);
+            break;
+        }
+        Picture picture = parsePicture(bytes, baseName(path));
+        if (loaded_.size() == kept)
+            loaded_.pop_back();
+        loaded_.insert(loaded_.begin(), {path, std::move(bytes), picture});
+        return picture;
+    }
+
+private:
+    static constexpr std::size_t kept = 4;  // the programs load one or two files
+    struct Loaded {
+        std::string path;
+        std::vector<std::uint8_t> bytes;
+        Picture picture;
+    };
+    std::mutex mutex_;
+    std::vector<Loaded> loaded_;
+};
+
+}  // namespace
+
 Picture LoadPicture(const std::string& path)
 {
     std::string native = path;
     for (char& ch : native)
         if (ch == '\\')
             ch = '/';
-    const std::vector<std::uint8_t> bytes = readPictureFile(native);
-    return parsePicture(bytes, baseName(native));
+    static LoadedPictures loaded;
+    return loaded.load(native);
 }
 
 }  // namespace formrt
