@@ -6,8 +6,46 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+
+extern "C" std::size_t LLVMFuzzerMutate(std::uint8_t* data, std::size_t size, std::size_t maxSize);
 
 namespace {
+
+std::uint32_t crc32(const std::uint8_t* p, std::size_t n)
+{
+    std::uint32_t v = 0xFFFFFFFFu;
+    for (std::size_t i = 0; i < n; ++i) {
+        v ^= p[i];
+        for (int k = 0; k < 8; ++k)
+            v = (v & 1) ? 0xEDB88320u ^ (v >> 1) : v >> 1;
+    }
+    return v ^ 0xFFFFFFFFu;
+}
+
+std::uint32_t be32(const std::uint8_t* p) { return std::uint32_t(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3]; }
+
+// Gives every chunk of every PNG stream in the file its right checksum, so mutations of a
+// PNG header reach the checks behind the checksum.
+void sealPngChunks(std::uint8_t* data, std::size_t size)
+{
+    static const std::uint8_t signature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    for (std::size_t at = 0; at + 8 <= size; ++at) {
+        if (std::memcmp(data + at, signature, 8) != 0)
+            continue;
+        std::size_t chunk = at + 8;
+        while (chunk + 12 <= size) {
+            const std::uint64_t length = be32(data + chunk);
+            if (chunk + 12 + length > size)
+                break;
+            const std::uint32_t crc = crc32(data + chunk + 4, 4 + length);
+            std::uint8_t* out = data + chunk + 8 + length;
+            out[0] = std::uint8_t(crc >> 24), out[1] = std::uint8_t(crc >> 16), out[2] = std::uint8_t(crc >> 8),
+            out[3] = std::uint8_t(crc);
+            chunk += 12 + length;
+        }
+    }
+}
 
 void require(bool ok)
 {
@@ -16,6 +54,15 @@ void require(bool ok)
 }
 
 }  // namespace
+
+extern "C" std::size_t LLVMFuzzerCustomMutator(std::uint8_t* data, std::size_t size, std::size_t maxSize,
+                                               unsigned int seed)
+{
+    size = LLVMFuzzerMutate(data, size, maxSize);
+    if (seed % 2 == 0)
+        sealPngChunks(data, size);
+    return size;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

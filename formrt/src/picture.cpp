@@ -208,7 +208,7 @@ bool isPng(Bytes data)
 // Checks the PNG stream's chunk structure and its header, so nothing with a size other than
 // the directory's, or with a damaged chunk, reaches the decoder. Returns the stream's length
 // up to the end of its IEND chunk.
-std::uint64_t checkPng(const Checker& c, std::size_t index, Bytes data, const DirectoryFields& dir)
+std::uint64_t checkPng(const Checker& c, std::size_t index, Bytes data, const DirectoryFields& dir, PictureKind kind)
 {
     const std::uint64_t have = data.size();
     std::uint64_t at = pngSignature.size();
@@ -249,6 +249,19 @@ std::uint64_t checkPng(const Checker& c, std::size_t index, Bytes data, const Di
                                   str(std::uint64_t{depth}) + ", which PNG does not allow");
             if (body[10] != 0 || body[11] != 0 || body[12] > 1)
                 c.fail(index, "is a PNG stream with an unknown compression, filter or interlace method");
+            // Writers give the directory 0, 32 or the stream's own depth; a palette count
+            // only for a palette stream.
+            const int channels = colourType == 2 ? 3 : colourType == 4 ? 2 : colourType == 6 ? 4 : 1;
+            const int bits = channels * depth;
+            if (kind == PictureKind::Icon && dir.planes > 1)
+                c.fail(index, "is a PNG image, but the directory gives it " + str(std::int64_t{dir.planes}) +
+                                  " colour planes");
+            if (kind == PictureKind::Icon && dir.bitCount != 0 && dir.bitCount != 32 && dir.bitCount != bits)
+                c.fail(index, "is a PNG image of " + str(std::int64_t{bits}) +
+                                  " bits per pixel, but the directory gives it " + str(std::int64_t{dir.bitCount}));
+            if (dir.colourCount != 0 && !(colourType == 3 && dir.colourCount == 1 << depth))
+                c.fail(index, "is a PNG image, but the directory gives it a palette of " +
+                                  str(std::int64_t{dir.colourCount}) + " colours");
             sawHeader = true;
         } else if (name == "IHDR") {
             c.fail(index, "is a PNG stream with a second header chunk");
@@ -292,7 +305,7 @@ std::vector<CheckedEntry> checkDirectory(Bytes bytes, const Checker& c, PictureK
         c.fail("the file holds no images (its directory is empty)");
     const std::uint64_t directoryEnd = fileHeaderSize + entrySize * count;
     if (directoryEnd > size)
-        c.fail("the directory lists " + plural(count, "image", "images") + ", which need " + str(directoryEnd) +
+        c.fail("the directory lists " + plural(count, "image", "images") + (count == 1 ? ", which needs " : ", which need ") + str(directoryEnd) +
                " bytes, but the file has " + str(size));
 
     std::vector<CheckedEntry> entries;
@@ -338,13 +351,7 @@ std::vector<CheckedEntry> checkDirectory(Bytes bytes, const Checker& c, PictureK
 
         const Bytes data = bytes.subspan(offset, dataSize);
         if (isPng(data)) {
-            if (kind == PictureKind::Icon && (dir.planes > 1 || (dir.bitCount != 0 && dir.bitCount != 32)))
-                c.fail(i, "is a PNG image, but the directory gives it " + str(std::int64_t{dir.planes}) +
-                              " planes and " + str(std::int64_t{dir.bitCount}) + " bits per pixel");
-            if (dir.colourCount != 0)
-                c.fail(i, "is a PNG image, but the directory gives it a palette of " +
-                              str(std::int64_t{dir.colourCount}) + " colours");
-            const std::uint64_t streamSize = checkPng(c, i, data, dir);
+            const std::uint64_t streamSize = checkPng(c, i, data, dir, kind);
             entry.png = true;
             entry.bitCount = 32;
             entries.push_back({entry, data.first(streamSize), {}});
@@ -386,7 +393,7 @@ void decodeDib(const Checker& c, std::size_t index, const CheckedEntry& checked,
                 if (colour >= l.paletteSize)
                     c.fail(index, "has a pixel of colour " + str(std::uint64_t{colour}) + " at (" + str(std::uint64_t{x}) +
                                       ", " + str(std::uint64_t{y}) + "), past the end of its palette of " +
-                                      str(l.paletteSize) + " colours");
+                                      plural(l.paletteSize, "colour", "colours"));
                 const std::uint8_t* p = data.data() + l.paletteAt + 4 * std::uint64_t{colour};
                 v = 0xFF000000u | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[1]) << 8) | p[0];
             } else if (l.bitCount == 24) {

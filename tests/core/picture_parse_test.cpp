@@ -245,13 +245,15 @@ const Broken malformed[] = {
     {"zero entries", [] { return iconWith([](Bytes& b) { put16(b, 4, 0); }); }, "holds no images"},
     {"more entries than the file holds", [] { return iconWith([](Bytes& b) { put16(b, 4, 65535); }); },
      "lists 65535 images, which need 1048566 bytes, but the file has"},
-    {"directory cut short", [] { return Bytes{0, 0, 1, 0, 1, 0, 32, 32, 0, 0}; }, "need 22 bytes, but the file has 10"},
+    {"directory cut short", [] { return Bytes{0, 0, 1, 0, 1, 0, 32, 32, 0, 0}; }, "lists 1 image, which needs 22 bytes, but the file has 10"},
     {"entry reserved byte", [] { return iconWith([](Bytes& b) { b[e0 + 3] = 7; }); }, "image 1 has 7 in the reserved byte"},
     {"data size zero", [] { return iconWith([](Bytes& b) { put32(b, e0 + 8, 0); }); }, "has no data"},
     {"data inside the directory", [] { return iconWith([](Bytes& b) { put32(b, e0 + 12, 10); }); },
      "starts at byte 10, inside the directory, which ends at byte 22"},
     {"data past the end", [] { return iconWith([](Bytes& b) { put32(b, e0 + 8, 70384); }); },
      "image 1 says its data ends at byte 70406, but the file has 766 bytes"},
+    {"data one byte past the end", [] { return iconWith([](Bytes& b) { put32(b, e0 + 8, 745); }); },
+     "image 1 says its data ends at byte 767, but the file has 766 bytes"},
     {"offset past the end", [] { return iconWith([](Bytes& b) { put32(b, e0 + 12, 0xFFFFFFFFu); }); },
      "ends at byte 4294968039"},
     {"size and offset overflowing 32 bits", [] {
@@ -270,6 +272,8 @@ const Broken malformed[] = {
     {"directory width disagrees", [] { return iconWith([](Bytes& b) { b[e0] = 16; }); }, "but 16 by the directory"},
     {"height without mask", [] { return iconWith([](Bytes& b) { put32(b, dib + Height, 32); }); },
      "is 32 pixels high by its header (colours and mask), but 32 by the directory, which needs 64"},
+    {"height more than colours and mask", [] { return iconWith([](Bytes& b) { put32(b, dib + Height, 65); }); },
+     "is 65 pixels high by its header"},
     {"height zero", [] { return iconWith([](Bytes& b) { put32(b, dib + Height, 0); }); }, "is 0 pixels high"},
     {"height negative (top down)", [] { return iconWith([](Bytes& b) { put32(b, dib + Height, std::uint32_t(-64)); }); },
      "is -64 pixels high"},
@@ -310,7 +314,7 @@ const Broken malformed[] = {
      }, "has a pixel of colour 5 at (6, 3), past the end of its palette of 5 colours"},
     {"palette index past a 1-entry 1-bit palette", [] {
          return icon(bitmap(8, 1, 1, [](int x, int) { return x == 7 ? 1u : 0u; }, [](int, int) { return false; }, 1));
-     }, "colour 1 at (7, 0), past the end of its palette of 1 colours"},
+     }, "colour 1 at (7, 0), past the end of its palette of 1 colour"},
     {"a second image broken", [] {
          File f{1, {plainBitmap(32, 32, 4), plainBitmap(16, 16, 4)}, {}};
          Bytes b = f.bytes();
@@ -361,8 +365,12 @@ const Broken malformed[] = {
      }, "without image data"},
     {"png with a palette count", [] { return iconWith([](Bytes& b) { b[e0 + 2] = 16; }, png(32, 32)); },
      "PNG image, but the directory gives it a palette of 16"},
-    {"png with a low directory depth", [] { return iconWith([](Bytes& b) { put16(b, e0 + 6, 8); }, png(32, 32)); },
-     "PNG image, but the directory gives it 1 planes and 8 bits"},
+    {"png with another directory depth", [] { return iconWith([](Bytes& b) { put16(b, e0 + 6, 4); }, png(32, 32)); },
+     "is a PNG image of 8 bits per pixel, but the directory gives it 4"},
+    {"png with directory planes", [] { return iconWith([](Bytes& b) { put16(b, e0 + 4, 2); }, png(32, 32)); },
+     "is a PNG image, but the directory gives it 2 colour planes"},
+    {"png grey with a palette count", [] { return iconWith([](Bytes& b) { b[e0 + 2] = 2; }, png(32, 32)); },
+     "palette of 2 colours"},
 };
 
 }  // namespace
@@ -381,6 +389,24 @@ TEST(PictureParse, CursorHotSpotFieldsAreNotPlanesOrDepth)
     // values there are no error.
     File f{2, {plainBitmap(32, 32, 8)}, {{300, 400}}};
     EXPECT_NO_THROW(parsePicture(f.bytes(), "c.cur"));
+}
+
+TEST(PictureParse, PngDirectoryDepthMayBeZero32OrItsOwn)
+{
+    for (int depth : {0, 8, 32}) {
+        Bytes b = icon(png(32, 32));  // 8-bit grey
+        put16(b, e0 + 6, std::uint32_t(depth));
+        EXPECT_NO_THROW(parsePicture(b, "p.ico")) << depth;
+    }
+    // A 4-bit palette stream may be listed with its 16 colours.
+    Image palette = png(32, 32);
+    palette.data[24] = 4;
+    palette.data[25] = 3;
+    fixIhdrCrc(palette.data);
+    Bytes b = icon(palette);
+    b[e0 + 2] = 16;
+    put16(b, e0 + 6, 4);
+    EXPECT_NO_THROW(parsePicture(b, "p.ico"));
 }
 
 TEST(PictureParse, DirectoryDepthZeroAndExtraBytesAreAccepted)

@@ -1,6 +1,13 @@
 #pragma once
 // Icon and cursor pictures. The directory of the file is parsed and checked here, without
 // the toolkit; the toolkit layer only turns a checked entry into an image or a pointer.
+//
+// Read: icon (type 1) and cursor (type 2) files whose images are each an uncompressed
+// bitmap (the 40-byte header; 1, 4, 8, 24 or 32 bits per pixel; its colour rows, then its
+// mask rows) or a PNG stream, of 1 to 256 pixels a side. Every image of the file is checked,
+// and any fault in any of them refuses the file; only the chosen image is decoded.
+// A 32-bit bitmap with any alpha is drawn by its alpha; every other bitmap by its mask, a
+// set bit being transparent (so the mask's "inverted" pixels show as transparent too).
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -18,11 +25,11 @@ struct PictureImage {
     enum class Encoding { Pixels, Png };
     int width = 0;
     int height = 0;
-    int hotX = 0;  // pointer hot spot, inside the image
-    int hotY = 0;
+    int hotX = 0;  // pointer hot spot, inside the image: a cursor's own, clamped into the
+    int hotY = 0;  // image; an icon's centre (width / 2, height / 2)
     Encoding encoding = Encoding::Pixels;
-    std::vector<std::uint32_t> argb;  // Pixels: width * height premultiplied-free ARGB, rows top down
-    std::vector<std::uint8_t> png;    // Png: the entry's PNG stream, header already checked
+    std::vector<std::uint32_t> argb;  // Pixels: width * height 0xAARRGGBB, not premultiplied, rows top down
+    std::vector<std::uint8_t> png;    // Png: the entry's PNG stream up to its end chunk, chunks checked
     std::string name;                 // the file's base name, for errors raised while decoding
 };
 
@@ -76,12 +83,15 @@ std::size_t choosePictureEntry(const PictureDirectory& directory);
 // (InvalidPicture) with a message saying what is wrong.
 Picture parsePicture(std::span<const std::uint8_t> bytes, std::string_view name);
 
-// Reads a picture file whole; throws RuntimeError naming the file and the problem.
+// Reads a picture file whole; throws RuntimeError naming the file and the problem:
+// FileNotFound when nothing is there; FileAccess for a folder, anything but a regular file
+// (refused without opening it, so a pipe or a device never blocks), no permission, or a file
+// that changes while it is read; InvalidPicture for an empty file or one over the size cap.
 std::vector<std::uint8_t> readPictureFile(const std::string& path);
 
-// Reads and parses the file at `path`. A backslash in `path` separates folders, as in the
-// paths the programs build from App.Path. The file is read on every call; when its bytes
-// are those of one of the last few loads of that path, that load's picture is returned.
+// Reads and parses the file at `path`, anew at every call. A backslash in `path` separates
+// folders, as in the paths the programs build from App.Path. When the bytes read are those
+// of one of the last few loads of that path, that load's picture is returned.
 Picture LoadPicture(const std::string& path);
 
 }  // namespace formrt

@@ -1,0 +1,93 @@
+// Checked pictures as the toolkit's images and pointers: bitmaps keep their pixels, PNG
+// streams are decoded and held to the size their header gives, and a stream the decoder
+// refuses raises the runtime's error.
+#include "picture_builder.h"
+#include "picture_qt.h"
+
+#include "formrt/error.h"
+
+#include <gtest/gtest.h>
+
+using namespace picture_test;
+
+namespace {
+
+// A PNG stream whose header is `header`'s and whose data chunks are `rows`'s.
+Image spliced(const Image& header, const Image& rows)
+{
+    Image out = header;
+    out.data.assign(header.data.begin(), header.data.begin() + 33);  // signature and header chunk
+    out.data.insert(out.data.end(), rows.data.begin() + 33, rows.data.end());
+    return out;
+}
+
+std::string errorOf(const formrt::Picture& p)
+{
+    try {
+        formrt::qt::toImage(p);
+    } catch (const formrt::RuntimeError& e) {
+        EXPECT_EQ(e.code(), formrt::ErrorCode::InvalidPicture);
+        return e.what();
+    }
+    return "no error";
+}
+
+}  // namespace
+
+TEST(PictureQt, BitmapPixelsAndHotSpot)
+{
+    const formrt::Picture p = formrt::parsePicture(cursor(bitmap(
+        5, 3, 24, [](int x, int y) { return std::uint32_t(0x102030 + x * 0x010000 + y); },
+        [](int x, int y) { return x == 4 && y == 0; }), 3, 2), "c.cur");
+    const QImage image = formrt::qt::toImage(p);
+    ASSERT_EQ(image.size(), QSize(5, 3));
+    EXPECT_EQ(image.pixel(0, 0), 0xFF102030u);
+    EXPECT_EQ(image.pixel(2, 1), 0xFF122031u);
+    EXPECT_EQ(qAlpha(image.pixel(4, 0)), 0);
+    const QCursor c = formrt::qt::toCursor(p);
+    EXPECT_EQ(c.hotSpot(), QPoint(3, 2));
+    EXPECT_EQ(c.pixmap().size(), QSize(5, 3));
+}
+
+TEST(PictureQt, IconPointsWithItsCentre)
+{
+    const formrt::Picture p = formrt::parsePicture(icon(plainBitmap(32, 32, 8)), "i.ico");
+    EXPECT_EQ(formrt::qt::toCursor(p).hotSpot(), QPoint(16, 16));
+}
+
+TEST(PictureQt, DecodesPng)
+{
+    const QImage image = formrt::qt::toImage(formrt::parsePicture(icon(png(48, 40)), "p.ico"));
+    ASSERT_EQ(image.size(), QSize(48, 40));
+    EXPECT_EQ(image.pixel(47, 39), 0xFF808080u);
+}
+
+TEST(PictureQt, RefusesPngTheDecoderCannotRead)
+{
+    // Damaged compressed data, its chunk's checksum made right so it passes the parser.
+    Image damaged = png(8, 8);
+    const std::size_t idat = 33;
+    const std::uint32_t length = std::uint32_t(damaged.data[idat + 2]) << 8 | damaged.data[idat + 3];
+    damaged.data[idat + 8] = 0xFF;
+    damaged.data[idat + 9] = 0xFF;
+    putBe32(damaged.data, idat + 8 + length, crc32(damaged.data.data() + idat + 4, 4 + length));
+    EXPECT_EQ(errorOf(formrt::parsePicture(icon(damaged), "damaged.ico")),
+              "damaged.ico: the PNG image cannot be decoded (its data is damaged)");
+
+    // A header of 8 x 8 with rows for 8 x 4 only.
+    EXPECT_EQ(errorOf(formrt::parsePicture(icon(spliced(png(8, 8), png(8, 4))), "short.ico")),
+              "short.ico: the PNG image cannot be decoded (its data is damaged)");
+}
+
+TEST(PictureQt, ProgramsOwnPicturesShowTheirPixels)
+{
+    for (const char* file : {"/dayroster/Drag1pg.ico", "/mousepaint/pencil.cur"}) {
+        SCOPED_TRACE(file);
+        const formrt::Picture p = formrt::LoadPicture(std::string(FORMRT_SOURCE_DIR) + file);
+        const QImage image = formrt::qt::toImage(p);
+        ASSERT_EQ(image.size(), QSize(32, 32));
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x)
+                ASSERT_EQ(image.pixel(x, y), p.image().argb[std::size_t(y * 32 + x)]);
+    }
+}
