@@ -22,7 +22,7 @@ void Form1::Form_MouseMove(Integer Button, Integer, Single X, Single Y)
 {
     if (Button != Buttons::Right) return;  // the right button alone
     MousePointer = Pointers::Custom;
-    MouseIcon = LoadPicture(App.Path() + "\\pencil.cur");
+    MouseIcon = LoadPicture(App.Path() + "/pencil.cur");
     PSet(DrawFlags::Point, X, Y, 0);
 }
 

@@ -86,7 +86,9 @@ void DrawingSurface::line(Single x1, Single y1, Single x2, Single y2)
     if (touched.isEmpty()) return;
     QPainter painter(&image());
     painter.setPen(window_.palette().color(window_.foregroundRole()));
-    painter.drawLine(from, to);
+    // Through the pixels' centres: each step lights the pixel nearest the line.
+    const QPointF centre(0.5, 0.5);
+    painter.drawLine(QPointF(from) + centre, QPointF(to) + centre);
     painter.end();
     window_.update(touched);
 }
