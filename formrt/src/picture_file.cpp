@@ -94,6 +94,8 @@ std::vector<std::uint8_t> readPictureFile(const std::string& path, const std::fu
     if (::stat(path.c_str(), &before) != 0)
         failToReach(path, errno);
     checkRegular(path, before);
+    if (step)
+        step(ReadStep::Looked);
 
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)

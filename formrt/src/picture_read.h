@@ -8,7 +8,7 @@
 
 namespace formrt::detail {
 
-enum class ReadStep { Opened, Read };
+enum class ReadStep { Looked, Opened, Read };
 
 std::vector<std::uint8_t> readPictureFile(const std::string& path,
                                           const std::function<void(ReadStep)>& step);

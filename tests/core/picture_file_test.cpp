@@ -160,6 +160,7 @@ TEST(PictureFile, RefusesWhatIsNotAReadablePictureFile)
         std::string message;  // the whole message after the name, or its start
     } cases[] = {
         {dir.file("missing.ico"), ErrorCode::FileNotFound, "missing.ico: file not found in " + dir.path()},
+        {"picture-test-missing.ico", ErrorCode::FileNotFound, "picture-test-missing.ico: file not found in the current folder"},
         {dir.file("no-folder/missing.ico"), ErrorCode::FileNotFound, "missing.ico: file not found in "},
         {dir.file("plain.txt/missing.ico"), ErrorCode::FileNotFound, "missing.ico: file not found in "},
         {dir.file("dangling.ico"), ErrorCode::FileNotFound, "dangling.ico: file not found"},
@@ -207,6 +208,11 @@ TEST(PictureFile, RefusesAFileThatChangesWhileRead)
         ReadStep when;
         std::function<void(const std::string&)> change;
     } cases[] = {
+        {"replaced by another file after the look", ReadStep::Looked,
+         [](const std::string& p) {
+             std::ofstream(p + ".new", std::ios::binary).write(reinterpret_cast<const char*>(goodIcon.data()), long(goodIcon.size()));
+             ASSERT_EQ(::rename((p + ".new").c_str(), p.c_str()), 0);
+         }},
         {"cut short after its size was taken", ReadStep::Opened,
          [](const std::string& p) { ASSERT_EQ(::truncate(p.c_str(), 100), 0); }},
         {"grown after its size was taken", ReadStep::Opened,
@@ -228,6 +234,22 @@ TEST(PictureFile, RefusesAFileThatChangesWhileRead)
         });
         EXPECT_EQ(describe(o), "75 changing.ico: the file changed while it was being read; try again");
     }
+}
+
+TEST(PictureFile, RefusesAPipePutInPlaceAfterTheLook)
+{
+    using formrt::detail::ReadStep;
+    TempDir dir;
+    const std::string path = dir.write("swapped.ico", goodIcon);
+    const std::string got = inChild([&] {
+        return describe(readOutcome([&] {
+            formrt::detail::readPictureFile(path, [&](ReadStep step) {
+                if (step == ReadStep::Looked && (::unlink(path.c_str()) != 0 || ::mkfifo(path.c_str(), 0644) != 0))
+                    throw std::runtime_error("cannot swap");
+            });
+        }));
+    });
+    EXPECT_EQ(got, "75 swapped.ico: is not a regular file (a device, pipe or socket), so it is not read");
 }
 
 TEST(PictureFile, ProgramsOwnPictures)

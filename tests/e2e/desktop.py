@@ -8,6 +8,23 @@ Everything it starts runs in a process group of its own and is stopped by pid on
 also when a test fails.
 
 Runs under Debian's /usr/bin/python3 (needs python3-gi and gir1.2-atspi-2.0).
+
+A test script test_PROGRAM*.py beside this file:
+
+    import desktop
+    class Drop(unittest.TestCase):
+        def test_it(self):
+            screen = desktop.current()                     # started by desktop.main
+            program = screen.start(os.path.join(BIN_DIR, "dayroster", "dayroster"))
+            self.addCleanup(program.stop)
+            window = program.window()                      # AT-SPI node of its shown window
+            slot = window.find_all("label", "")[2]         # by role and name
+            screen.drag(window.find("list item", "Трус").extents().center,
+                        slot.extents().center, button=3, modifiers=("ctrl",))
+            desktop.wait_until(lambda: slot.name == "Трус", "the slot to show the name")
+            shot = screen.screenshot()                     # pixels: shot.pixel(x, y)
+    if __name__ == "__main__":
+        desktop.main(globals())                            # sets BIN_DIR from argv[1]
 """
 
 import os
@@ -323,7 +340,8 @@ class Desktop:
         env = {k: v for k, v in os.environ.items()
                if not k.startswith(("DBUS_", "AT_SPI_", "QT_", "WAYLAND_", "XDG_", "DISPLAY", "XAUTHORITY"))}
         env.update(HOME=home, XDG_RUNTIME_DIR=runtime_dir, XDG_CONFIG_HOME=os.path.join(home, ".config"),
-                   LANG="C.UTF-8", LC_ALL="C.UTF-8", NO_AT_BRIDGE="0", GTK_A11Y="atspi")
+                   LANG="C.UTF-8", LC_ALL="C.UTF-8")
+        env.pop("NO_AT_BRIDGE", None)  # it would keep GTK programs off the accessibility bus
         self.env = env
 
         self.display = self._start_xvfb()
@@ -364,21 +382,14 @@ class Desktop:
 
     @staticmethod
     def _stop(p):
-        if p.poll() is None:
-            for sig, grace in ((signal.SIGTERM, 3.0 * SLOW), (signal.SIGKILL, 5.0)):
-                try:
-                    os.killpg(p.pid, sig)
-                except ProcessLookupError:
-                    break
-                try:
-                    p.wait(grace)
-                    break
-                except subprocess.TimeoutExpired:
-                    pass
-        else:
-            try:  # the leader is gone; stop what is left of its group
-                os.killpg(p.pid, signal.SIGKILL)
-            except (ProcessLookupError, PermissionError):
+        # The group is signalled only while its leader lives: its id is ours until then.
+        for sig, grace in ((signal.SIGTERM, 3.0 * SLOW), (signal.SIGKILL, 5.0)):
+            if p.poll() is not None:
+                break
+            try:
+                os.killpg(p.pid, sig)
+                p.wait(grace)
+            except (ProcessLookupError, subprocess.TimeoutExpired):
                 pass
 
     def _start_xvfb(self):
@@ -574,11 +585,19 @@ def main(test_module_globals, **desktop_options):
     test_module_globals["BIN_DIR"] = os.path.abspath(sys.argv[1])
     for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
         signal.signal(sig, _interrupted)  # so that the desktop is stopped on the way out
-    with Desktop(**desktop_options):
-        run = unittest.main(module=test_module_globals["__name__"],
-                            argv=[sys.argv[0], "-v", *sys.argv[2:]], exit=False)
+    try:
+        with Desktop(**desktop_options):
+            run = unittest.main(module=test_module_globals["__name__"],
+                                argv=[sys.argv[0], "-v", *sys.argv[2:]], exit=False)
+    except Interrupted as e:
+        sys.exit(f"interrupted by {e}")
     sys.exit(0 if run.result.wasSuccessful() else 1)
 
 
+class Interrupted(KeyboardInterrupt):
+    """Raised on SIGTERM, SIGINT or SIGHUP: unittest lets it through, so the desktop stops."""
+
+
 def _interrupted(sig, frame):
-    raise SystemExit(128 + sig)
+    signal.signal(sig, signal.SIG_DFL)
+    raise Interrupted(f"signal {sig}")
