@@ -79,6 +79,35 @@ TEST_F(LoadPictureReuse, TheFileIsReadAtEveryCall)
         EXPECT_THROW(formrt::LoadPicture(file), formrt::RuntimeError) << "call " << i;
 }
 
+TEST_F(LoadPictureReuse, AReplacedFileIsReadAsItIsNow)
+{
+    // The loader keeps the file it read last open; whatever is done to the path, the next
+    // load reads what the path names then.
+    const struct {
+        const char* how;
+        bool rename;  // a new file put in its place, or the same file written again
+        bool sameBytes;
+    } cases[] = {{"renamed over, same bytes", true, true},
+                 {"renamed over, other bytes", true, false},
+                 {"rewritten, same bytes", false, true},
+                 {"rewritten, other bytes", false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        const std::string file = write("pencil.cur", pencil(0xFF000000u));
+        const formrt::Picture first = formrt::LoadPicture(file);
+        ASSERT_TRUE(formrt::LoadPicture(file) == first);
+        const Bytes next = pencil(c.sameBytes ? 0xFF000000u : 0xFF00FF00u);
+        if (c.rename)
+            ASSERT_EQ(std::rename(write("new.cur", next).c_str(), file.c_str()), 0);
+        else
+            write("pencil.cur", next);
+        const formrt::Picture now = formrt::LoadPicture(file);
+        EXPECT_EQ(now == first, c.sameBytes);
+        EXPECT_EQ(now.image().argb[31 * 32], c.sameBytes ? 0xFF000000u : 0xFF00FF00u);
+        EXPECT_TRUE(formrt::LoadPicture(file) == now);
+    }
+}
+
 TEST_F(LoadPictureReuse, EachPathKeepsItsOwnPicture)
 {
     const std::string a = write("a.cur", pencil(0xFF000000u));
