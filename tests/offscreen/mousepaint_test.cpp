@@ -313,14 +313,15 @@ TEST_F(Paint, AMoveWithLeftAndRightHeldDrawsNothingAndKeepsThePointer)
 TEST_F(Paint, ThePressPointIsRoundedHalvesToEven)
 {
     const struct {
-        float x, y;
-        int storedX, storedY;
-    } cases[] = {{2.5f, 3.5f, 2, 4}, {-2.5f, -3.5f, -2, -4}, {0.5f, 1.5f, 0, 2}, {299.4f, 449.6f, 299, 450}};
+        float twips;
+        int stored;
+    } cases[] = {{2.5f, 2}, {3.5f, 4}, {-2.5f, -2}, {-3.5f, -4}, {0.5f, 0}, {1.5f, 2}, {299.4f, 299}, {299.6f, 300}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.x << ", " << c.y);
-        ASSERT_TRUE(form().dispatch([&] { form().MouseDown(1, 0, c.x, c.y); }));
-        EXPECT_EQ(form().StartX, c.storedX);
-        EXPECT_EQ(form().StartY, c.storedY);
+        SCOPED_TRACE(c.twips);
+        ASSERT_TRUE(form().dispatch([&] { form().MouseDown(1, 0, c.twips, 7); }));
+        EXPECT_EQ(std::make_pair(form().StartX, form().StartY), std::make_pair(c.stored, 7));
+        ASSERT_TRUE(form().dispatch([&] { form().MouseDown(1, 0, 7, c.twips); }));
+        EXPECT_EQ(std::make_pair(form().StartX, form().StartY), std::make_pair(7, c.stored));
     }
 }
 
@@ -348,6 +349,11 @@ TEST_F(Paint, AnUnchangedPencilIsReusedAndAReplacedOneShowsAtTheNextMove)
     program->move(1200, 600);
     EXPECT_TRUE(form().MouseIcon.get() == first) << "the same bytes give the same picture";
     EXPECT_EQ(window()->cursor().pixmap().cacheKey(), pointer) << "and the same pointer";
+    // The next stroke, after the cross-hair and the arrow, shows that same pointer again.
+    program->release(1200, 600, Qt::RightButton);
+    program->press(1200, 600, Qt::RightButton);
+    program->move(1500, 900);
+    EXPECT_EQ(window()->cursor().pixmap().cacheKey(), pointer);
 
     // The same size and hot spot, one pixel changed.
     Bytes changed = original;
@@ -356,6 +362,7 @@ TEST_F(Paint, AnUnchangedPencilIsReusedAndAReplacedOneShowsAtTheNextMove)
     program->move(1500, 600);
     EXPECT_FALSE(form().MouseIcon.get() == first);
     EXPECT_TRUE(showsPencil(changed));
+    EXPECT_NE(window()->cursor().pixmap().cacheKey(), pointer);
 
     // Another cursor altogether.
     const Bytes other = picture_test::cursor(picture_test::plainBitmap(16, 16), 5, 7);
@@ -367,7 +374,7 @@ TEST_F(Paint, AnUnchangedPencilIsReusedAndAReplacedOneShowsAtTheNextMove)
     writeBytes(pencilPath(), original);
     program->move(2100, 600);
     EXPECT_TRUE(showsPencil(original));
-    EXPECT_EQ(ink(), Pixels({{60, 40}, {80, 40}, {100, 40}, {120, 40}, {140, 40}}));
+    EXPECT_EQ(ink(), Pixels({{60, 40}, {80, 40}, {100, 60}, {100, 40}, {120, 40}, {140, 40}}));
     EXPECT_FALSE(program->host().ended());
 }
 
