@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "formrt/commandbutton.h"
 #include "formrt/error.h"
 #include "formrt/label.h"
 #include "formrt/listbox.h"
@@ -15,6 +16,7 @@ std::unique_ptr<Control> makeControl(Form& form, const ControlDesign& d)
     switch (d.kind) {
     case ControlKind::Label: return std::make_unique<Label>(form, d);
     case ControlKind::ListBox: return std::make_unique<ListBox>(form, d);
+    case ControlKind::CommandButton: return std::make_unique<CommandButton>(form, d);
     default: break;
     }
     raise(ErrorCode::InvalidArgument, "'" + d.name + "': this kind of control is not supported");

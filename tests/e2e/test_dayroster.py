@@ -8,7 +8,7 @@ import tempfile
 import unittest
 
 import desktop
-from desktop import Rect, wait_until
+from desktop import Cursor, Rect, wait_until
 
 NAMES = ["Балбес", "Бывалый", "Трус"]
 WEEKDAYS = ["Понедельник", "Вторник", "Среда", "Четверг", "Пятница"]
@@ -142,6 +142,32 @@ class RosterTest(ScreenTest):
                 self.screen.settle()
                 self.assertOnlySlot(slot, name)
         self.program.stop()
+
+    def test_the_pointer_is_the_drag_icon_from_press_to_release(self):
+        r = self.roster
+        icon = Cursor.from_picture_file(os.path.join(os.path.dirname(program_path()), "Drag1pg.ico"))
+        places = {
+            "outside the window": r.at(r.client.width + 150, r.client.height + 150),
+            "bare form": r.at(r.client.width - 40, r.client.height - 40),
+            "weekday label": r.weekdays[3].extents().center,
+            "day slot": r.slots[3].extents().center,  # the release is here
+        }
+        for button in (1, 2, 3):
+            with self.subTest(button=button):
+                self.screen.move(*r.item("Трус").extents().center)
+                self.screen.settle()
+                ordinary = self.screen.cursor()
+                self.assertNotEqual(ordinary.opaque(), icon.opaque())
+                self.screen.press(button)
+                try:
+                    for what, point in places.items():
+                        self.screen.move(*point)
+                        shown = wait_until(lambda: (c := self.screen.cursor()).opaque() == icon.opaque() and c,
+                                           f"the drag icon as the pointer over the {what}")
+                        self.assertEqual(shown.opaque_colours(), icon.opaque_colours(), what)
+                finally:
+                    self.screen.release(button)
+                wait_until(lambda: self.screen.cursor() == ordinary, "the ordinary pointer after the release")
 
     def test_later_drop_replaces_and_names_are_copied(self):
         r = self.roster

@@ -45,6 +45,12 @@ public:
     Form& operator=(const Form&) = delete;
 
     Property<String> Caption;
+    // The window's outer size, frame and title bar included, read anew each time.
+    ReadOnly<Single> Width{[this] { return outerSize().width; }};
+    ReadOnly<Single> Height{[this] { return outerSize().height; }};
+    // Modal to the program; returns the button that closed the box. Virtual so a test can
+    // watch what a program hands over while the real box still opens.
+    virtual Integer MsgBox(const String& prompt, Integer style, const String& title);
 
     std::function<void()> Load;
     MouseHandler MouseDown, MouseMove, MouseUp;
@@ -80,6 +86,7 @@ public:
     void setClientSize(Single width, Single height);
     Single clientWidth() const { return clientWidth_; }
     Single clientHeight() const { return clientHeight_; }
+    Size outerSize() const;  // the client size while no window stands
 
     Control* dragSource() const { return dragSource_; }
     void beginDrag(Control& source);

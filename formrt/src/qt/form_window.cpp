@@ -73,12 +73,16 @@ void FormWindow::beginDragPointer(const Picture& icon)
     else
         QApplication::setOverrideCursor(cursor);
     dragPointer_ = true;
+    // The form keeps the mouse for the whole drag: the pressed widget, which held it until
+    // now, may be hidden by a DragOver, and a hidden widget loses the mouse.
+    grabMouse();
 }
 
 void FormWindow::endDragPointer()
 {
     if (!dragPointer_) return;
     dragPointer_ = false;
+    releaseMouse();
     QApplication::restoreOverrideCursor();
 }
 

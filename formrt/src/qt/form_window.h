@@ -22,6 +22,8 @@ public:
 
     // FormPeer
     void setCaption(const String& caption) override;
+    Size outerSize() const override;                          // form_size.cpp
+    void messageBox(const MessageBoxRequest& box) override;  // message_box.cpp
     void beginDragPointer(const Picture& icon) override;
     void endDragPointer() override;
     std::unique_ptr<ControlPeer> createPeer(Control& control) override;

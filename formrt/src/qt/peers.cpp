@@ -1,4 +1,5 @@
 // One place that knows every control kind's Qt peer.
+#include "formrt/commandbutton.h"
 #include "formrt/label.h"
 #include "formrt/listbox.h"
 #include "widget_peer.h"
@@ -7,6 +8,7 @@ namespace formrt::qt {
 
 std::unique_ptr<ControlPeer> createLabelPeer(Label&, QWidget*, const Units&);
 std::unique_ptr<ControlPeer> createListBoxPeer(ListBox&, QWidget*, const Units&);
+std::unique_ptr<ControlPeer> createCommandButtonPeer(CommandButton&, QWidget*, const Units&);
 
 std::unique_ptr<ControlPeer> createPeer(Control& control, QWidget* parent, const Units& units)
 {
@@ -15,6 +17,9 @@ std::unique_ptr<ControlPeer> createPeer(Control& control, QWidget* parent, const
     case ControlKind::Label: peer = createLabelPeer(static_cast<Label&>(control), parent, units); break;
     case ControlKind::ListBox:
         peer = createListBoxPeer(static_cast<ListBox&>(control), parent, units);
+        break;
+    case ControlKind::CommandButton:
+        peer = createCommandButtonPeer(static_cast<CommandButton&>(control), parent, units);
         break;
     default: return nullptr;
     }
