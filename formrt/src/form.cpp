@@ -42,6 +42,7 @@ Form::Form(FormDesign design)
         if (peer_) peer_->setCaption(c);
     });
     build();
+    setUpDrawing();
 }
 
 Form::~Form() = default;

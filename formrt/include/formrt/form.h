@@ -10,6 +10,7 @@
 #include "formrt/control.h"
 #include "formrt/control_array.h"
 #include "formrt/design.h"
+#include "formrt/drawing.h"
 #include "formrt/peer.h"
 
 namespace formrt {
@@ -56,6 +57,14 @@ public:
     DragOverHandler DragOver;
     DragDropHandler DragDrop;
 
+    // The pointer over the form (Pointers) and the picture shown for Pointers::Custom.
+    Property<Integer> MousePointer;
+    Property<Picture> MouseIcon;
+    // Drawing on the client area at twips, in the foreground colour (the flags ask for no
+    // colour of their own, so `colour` is not used); DrawFlags says which calls exist.
+    void PSet(Integer flags, Single x, Single y, Long colour);
+    void Line(Integer flags, Single x1, Single y1, Single x2, Single y2, Long colour);
+
     // Runtime side -------------------------------------------------------------------
 
     const FormDesign& design() const { return design_; }
@@ -66,6 +75,8 @@ public:
     void attach(FormPeer& peer);
     FormPeer* peer() const { return peer_; }
     Control& add(std::unique_ptr<Control> control);  // a control array's Load
+    // Connects the pointer and the drawing surface; nullptr disconnects them.
+    void attachSurface(FormSurfacePeer* surface);
 
     // Raises Load; false when it failed.
     bool raiseLoad();
@@ -119,11 +130,14 @@ private:
     void dragDrop(Single x, Single y);
     void fire(const std::function<void()>& handler);
     void build();
+    void setUpDrawing();
+    void showPointer();
 
     FormDesign design_;
     std::vector<std::unique_ptr<Control>> controls_;
     std::vector<std::unique_ptr<ControlArrayBase>> arrays_;
     FormPeer* peer_ = nullptr;
+    FormSurfacePeer* surface_ = nullptr;
     Single clientWidth_, clientHeight_;
 
     Control* captured_ = nullptr;  // pressed on: the mouse events go to it until released

@@ -42,7 +42,8 @@ public:
     bool empty() const { return !image_; }
     PictureKind kind() const { return kind_; }
     const PictureImage& image() const { return *image_; }
-    // Identity: two copies of one load compare equal; two loads never do.
+    // Identity: two copies of one load compare equal, and so do two loads of the same
+    // bytes from the same path (LoadPicture hands back the picture it made the last time).
     bool operator==(const Picture& other) const { return image_ == other.image_; }
 
 private:
@@ -89,7 +90,8 @@ Picture parsePicture(std::span<const std::uint8_t> bytes, std::string_view name)
 std::vector<std::uint8_t> readPictureFile(const std::string& path);
 
 // Reads and parses the file at `path`, anew at every call. A backslash in `path` separates
-// folders, as in the paths the programs build from App.Path.
+// folders, as in the paths the programs build from App.Path. When the bytes read are those
+// of one of the last few loads of that path, that load's picture is returned.
 Picture LoadPicture(const std::string& path);
 
 }  // namespace formrt

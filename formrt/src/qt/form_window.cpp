@@ -5,6 +5,7 @@
 #include <QResizeEvent>
 #include <QScreen>
 
+#include "drawing_surface.h"
 #include "picture_qt.h"
 #include "widget_peer.h"
 
@@ -42,6 +43,7 @@ FormWindow::FormWindow(Form& form) : form_(form)
     setMouseTracking(true);
     installEventFilter(this);
     form_.attach(*this);
+    surface_ = std::make_unique<DrawingSurface>(*this, form_, units_);
 }
 
 FormWindow::~FormWindow()

@@ -10,6 +10,7 @@
 namespace formrt::qt {
 
 class QtPeer;
+class DrawingSurface;
 
 class FormWindow : public QWidget, public FormPeer {
 public:
@@ -39,6 +40,7 @@ private:
     Units units_;
     QHash<QWidget*, QtPeer*> peers_;  // every widget that takes a control's mouse events
     bool dragPointer_ = false;
+    std::unique_ptr<DrawingSurface> surface_;  // last, so it goes first: it watches this window
 };
 
 }  // namespace formrt::qt
