@@ -7,7 +7,6 @@
 #include <QImage>
 #include <QPaintEvent>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QWindow>
 #include <gtest/gtest.h>
 
@@ -36,15 +35,6 @@ void writeBytes(const QString& path, const Bytes& bytes)
 {
     std::ofstream out(path.toStdString(), std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
-
-// A report ends the program with QCoreApplication::exit. With no loop running, that stays
-// pending in this process and would end the next message box's loop at once; a test that
-// expects a report lets an earlier one end a loop of its own first.
-void finishEarlierExit()
-{
-    QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
-    QCoreApplication::exec();
 }
 
 // The image a cursor file shows and its hot spot, read without the runtime's loader.
@@ -380,7 +370,6 @@ TEST_F(Paint, AnUnchangedPencilIsReusedAndAReplacedOneShowsAtTheNextMove)
 
 TEST_F(Paint, ARemovedPencilEndsTheProgramAtTheNextRightMove)
 {
-    finishEarlierExit();
     offscreen::MessageBoxes boxes;
     program->press(600, 600, Qt::RightButton);
     program->move(900, 600);
@@ -403,7 +392,6 @@ TEST(PaintWithoutPencil, TheFirstRightMoveEndsTheProgramWithThePointerAlready99)
 {
     QTemporaryDir folder;  // no pencil.cur
     ASSERT_TRUE(folder.isValid());
-    finishEarlierExit();
     offscreen::MessageBoxes boxes;
     auto program = Program::start<mousepaint::Form1>(folder.path().toStdString(), "mousepaint");
     program->press(300, 450);  // the left button needs no pencil

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QMessageBox>
+#include <QThread>
 #include <cstdio>
 
 #include "form_window.h"
@@ -43,7 +44,9 @@ void FormHost::fail(const String& report)
     window_->hide();
     QMessageBox box(QMessageBox::Critical, QString::fromStdString(program), report_, QMessageBox::Ok);
     box.exec();
-    QCoreApplication::exit(exitCode_);
+    // Before the event loop runs (a failing Load) start-up sees ended() and returns; an
+    // exit asked for then would be left pending for whatever loop runs next.
+    if (QThread::currentThread()->loopLevel() > 0) QCoreApplication::exit(exitCode_);
 }
 
 }  // namespace formrt::qt
