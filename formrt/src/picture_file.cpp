@@ -197,6 +197,23 @@ std::vector<std::uint8_t> readPictureFile(const std::string& path)
 
 namespace {
 
+PngDecoder& pngDecoder()
+{
+    static PngDecoder decoder;
+    return decoder;
+}
+
+Picture withPixels(const Picture& picture)
+{
+    if (picture.empty() || picture.image().encoding != PictureImage::Encoding::Png || !pngDecoder())
+        return picture;
+    PictureImage image = picture.image();
+    image.argb = pngDecoder()(image);
+    image.png.clear();
+    image.encoding = PictureImage::Encoding::Pixels;
+    return Picture(picture.kind(), std::move(image));
+}
+
 // The last pictures loaded, newest first. A program may load the same file on every mouse
 // move; while its bytes stay the same it gets the same picture back, so nothing is decoded
 // again and the toolkit keeps the pointer it made from it.
@@ -233,7 +250,7 @@ public:
         }
         if (it != loaded_.end())
             loaded_.erase(it);
-        Picture picture = parsePicture(bytes, baseName(path));
+        Picture picture = withPixels(parsePicture(bytes, baseName(path)));
         if (loaded_.size() == kept)
             loaded_.pop_back();
         loaded_.insert(loaded_.begin(), {path, std::move(bytes), picture, std::move(file)});
@@ -253,6 +270,11 @@ private:
 };
 
 }  // namespace
+
+void setPngDecoder(PngDecoder decoder)
+{
+    pngDecoder() = std::move(decoder);
+}
 
 Picture LoadPicture(const std::string& path)
 {

@@ -10,6 +10,7 @@
 // set bit being transparent (so the mask's "inverted" pixels show as transparent too).
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -88,6 +89,12 @@ Picture parsePicture(std::span<const std::uint8_t> bytes, std::string_view name)
 // (refused without opening it, so a pipe or a device never blocks), no permission, or a file
 // that changes while it is read; InvalidPicture for an empty file or one over the size cap.
 std::vector<std::uint8_t> readPictureFile(const std::string& path);
+
+// Decodes a PNG entry's stream to its pixels (ARGB, rows top down), or throws
+// RuntimeError. The toolkit layer sets one at start-up: LoadPicture then decodes PNG
+// entries at once, so a damaged stream fails the load rather than a later use.
+using PngDecoder = std::function<std::vector<std::uint32_t>(const PictureImage&)>;
+void setPngDecoder(PngDecoder decoder);
 
 // Reads and parses the file at `path`, anew at every call. A backslash in `path` separates
 // folders, as in the paths the programs build from App.Path. When the bytes read are those

@@ -6,12 +6,14 @@
 #include <cstdio>
 
 #include "form_window.h"
+#include "picture_qt.h"
 #include "formrt/app.h"
 
 namespace formrt::qt {
 
 FormHost::FormHost(std::unique_ptr<Form> form) : form_(std::move(form))
 {
+    installPngDecoder();
     form_->onFailure = [this](const String& report) { fail(report); };
     window_ = std::make_unique<FormWindow>(*form_);
 }

@@ -85,4 +85,16 @@ QCursor toCursor(const Picture& picture)
     return QCursor(toPixmap(picture), picture.image().hotX, picture.image().hotY);
 }
 
+void installPngDecoder()
+{
+    setPngDecoder([](const PictureImage& image) {
+        const QImage decoded = toImage(Picture(PictureKind::Icon, image));
+        std::vector<std::uint32_t> argb(std::size_t(decoded.width()) * std::size_t(decoded.height()));
+        for (int y = 0; y < decoded.height(); ++y)
+            std::memcpy(argb.data() + std::size_t(y) * std::size_t(decoded.width()), decoded.constScanLine(y),
+                        std::size_t(decoded.width()) * sizeof(std::uint32_t));
+        return argb;
+    });
+}
+
 }  // namespace formrt::qt
