@@ -36,6 +36,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import unittest
 import zlib
 
 import gi
@@ -653,10 +654,26 @@ def _read_line(fd, what, proc):
     return data.decode().strip()
 
 
+class ScreenTest(unittest.TestCase):
+    """A case on the current desktop that keeps what the screen showed when it failed."""
+
+    def setUp(self):
+        self.screen = current()
+
+    def run(self, result=None):
+        before = len(result.failures) + len(result.errors) if result else 0
+        outcome = super().run(result)
+        if result and len(result.failures) + len(result.errors) > before:
+            try:
+                print("screenshot:", current().save_screenshot(self.id().rsplit(".", 1)[-1]))
+            except Exception as e:  # the failure itself matters more
+                print("no screenshot:", e)
+        return outcome
+
+
 def main(test_module_globals, **desktop_options):
     """Runs a test script's unittest cases on one desktop; argv[1] is the build's bin folder,
     set as the script's BIN_DIR. Further arguments go to unittest (e.g. -k NAME)."""
-    import unittest
     if len(sys.argv) < 2:
         sys.exit(f"usage: {sys.argv[0]} BIN_DIR [unittest arguments]")
     test_module_globals["BIN_DIR"] = os.path.abspath(sys.argv[1])

@@ -7,7 +7,6 @@ import math
 import os
 import re
 import subprocess
-import unittest
 
 import desktop
 from desktop import Rect, wait_until
@@ -113,24 +112,8 @@ class Corner:
         return self.boxes()
 
 
-class ScreenTest(unittest.TestCase):
-    """Keeps what the screen showed when a case failed."""
 
-    def setUp(self):
-        self.screen = desktop.current()
-
-    def run(self, result=None):
-        before = len(result.failures) + len(result.errors) if result else 0
-        outcome = super().run(result)
-        if result and len(result.failures) + len(result.errors) > before:
-            try:
-                print("screenshot:", desktop.current().save_screenshot(self.id().rsplit(".", 1)[-1]))
-            except Exception as e:  # the failure itself matters more
-                print("no screenshot:", e)
-        return outcome
-
-
-class CornerCase(ScreenTest):
+class CornerCase(desktop.ScreenTest):
     """A fresh start of the program in its frame for each case. The program logs the input
     the platform hands it, which tells a press that reached it from one the window manager
     or a window above took."""

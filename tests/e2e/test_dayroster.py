@@ -5,7 +5,6 @@ read back through the accessibility bus and from the screen."""
 import os
 import shutil
 import tempfile
-import unittest
 
 import desktop
 from desktop import Cursor, Rect, wait_until
@@ -55,24 +54,8 @@ class Roster:
         self.screen.settle()
 
 
-class ScreenTest(unittest.TestCase):
-    """Keeps what the screen showed when a case failed."""
 
-    def setUp(self):
-        self.screen = desktop.current()
-
-    def run(self, result=None):
-        before = len(result.failures) + len(result.errors) if result else 0
-        outcome = super().run(result)
-        if result and len(result.failures) + len(result.errors) > before:
-            try:
-                print("screenshot:", desktop.current().save_screenshot(self.id().rsplit(".", 1)[-1]))
-            except Exception as e:  # the failure itself matters more
-                print("no screenshot:", e)
-        return outcome
-
-
-class RosterTest(ScreenTest):
+class RosterTest(desktop.ScreenTest):
     def setUp(self):
         super().setUp()
         self.program = self.screen.start(program_path())
@@ -206,7 +189,7 @@ class RosterTest(ScreenTest):
         wait_until(lambda: r.slots[0].name == "Бывалый", "slot 1 to show Бывалый")
 
 
-class WindowTest(ScreenTest):
+class WindowTest(desktop.ScreenTest):
     """With a window manager: what its frame shows, and closing the window."""
 
     def test_title_is_blank_and_closing_ends_the_program_cleanly(self):
@@ -221,7 +204,7 @@ class WindowTest(ScreenTest):
             self.assertEqual((status, program.stderr()), (0, ""))
 
 
-class MissingIconTest(ScreenTest):
+class MissingIconTest(desktop.ScreenTest):
     def test_program_without_its_icon_reports_and_ends_at_start(self):
         folder = tempfile.mkdtemp(prefix="dayroster-")
         self.addCleanup(shutil.rmtree, folder, True)

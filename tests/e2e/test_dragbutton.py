@@ -4,7 +4,6 @@ back through the accessibility bus and from the screen."""
 
 import os
 import time
-import unittest
 
 import desktop
 from desktop import Cursor, Rect, wait_until
@@ -20,23 +19,10 @@ def program_path():
     return os.path.join(BIN_DIR, "dragbutton", "dragbutton")
 
 
-class ScreenTest(unittest.TestCase):
-    """Keeps what the screen showed when a case failed."""
 
-    def run(self, result=None):
-        before = len(result.failures) + len(result.errors) if result else 0
-        outcome = super().run(result)
-        if result and len(result.failures) + len(result.errors) > before:
-            try:
-                print("screenshot:", desktop.current().save_screenshot(self.id().rsplit(".", 1)[-1]))
-            except Exception as e:  # the failure itself matters more
-                print("no screenshot:", e)
-        return outcome
-
-
-class DragButtonTest(ScreenTest):
+class DragButtonTest(desktop.ScreenTest):
     def setUp(self):
-        self.screen = desktop.current()
+        super().setUp()
         self.program = self.screen.start(program_path())
         self.addCleanup(self.program.stop)
         self.addCleanup(self.screen.release)  # a case that failed mid-drag leaves the button down

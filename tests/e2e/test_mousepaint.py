@@ -8,7 +8,6 @@ import os
 import shutil
 import subprocess
 import tempfile
-import unittest
 
 import desktop
 from desktop import wait_until
@@ -137,24 +136,8 @@ def is_line(pixels, start, end):
     return len(majors) == len(pixels)
 
 
-class ScreenTest(unittest.TestCase):
-    """Keeps what the screen showed when a case failed."""
 
-    def setUp(self):
-        self.screen = desktop.current()
-
-    def run(self, result=None):
-        before = len(result.failures) + len(result.errors) if result else 0
-        outcome = super().run(result)
-        if result and len(result.failures) + len(result.errors) > before:
-            try:
-                print("screenshot:", desktop.current().save_screenshot(self.id().rsplit(".", 1)[-1]))
-            except Exception as e:  # the failure itself matters more
-                print("no screenshot:", e)
-        return outcome
-
-
-class PaintTest(ScreenTest):
+class PaintTest(desktop.ScreenTest):
     def setUp(self):
         super().setUp()
         self.pointer = XPointer()
@@ -273,7 +256,7 @@ class PaintTest(ScreenTest):
         self.assertEqual(c.drawn(), {(x, 100) for x in range(10, 200)} | {(250, y) for y in range(50, 151)})
 
 
-class MinimiseTest(ScreenTest):
+class MinimiseTest(desktop.ScreenTest):
     def test_minimise_and_restore_clears_the_drawing(self):
         with self.screen.with_window_manager() as screen:
             program = screen.start(program_path())
@@ -293,7 +276,7 @@ class MinimiseTest(ScreenTest):
             self.assertEqual(c.drawn(), {(x, 40) for x in range(30, 101)})
 
 
-class MissingPencilTest(ScreenTest):
+class MissingPencilTest(desktop.ScreenTest):
     def test_first_right_move_without_the_pencil_reports_and_ends(self):
         folder = tempfile.mkdtemp(prefix="mousepaint-")
         self.addCleanup(shutil.rmtree, folder, True)
