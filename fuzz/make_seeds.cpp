@@ -36,6 +36,8 @@ int main(int argc, char** argv)
     save("icon-24bit.ico", icon(dots(2, 3, 24)));
     save("icon-32bit.ico", icon(dots(4, 2, 32)));
     save("icon-png.ico", icon(png(3, 2)));
+    save("icon-256-1bit.ico", icon(dots(256, 256, 1)));
+    save("icon-256-png.ico", icon(png(256, 256)));
     save("icon-many.ico", File{1, {dots(2, 2, 1), png(1, 1), dots(3, 3, 4, 2)}, {}}.bytes());
     save("cursor-1bit.cur", cursor(dots(8, 8, 1), 1, 6));
     save("cursor-png.cur", cursor(png(2, 2), 1, 1));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "formrt/commandbutton.h"
 #include "formrt/error.h"
 #include "formrt/label.h"
 #include "formrt/listbox.h"
@@ -16,6 +17,7 @@ std::unique_ptr<Control> makeControl(Form& form, const ControlDesign& d)
     switch (d.kind) {
     case ControlKind::Label: return std::make_unique<Label>(form, d);
     case ControlKind::ListBox: return std::make_unique<ListBox>(form, d);
+    case ControlKind::CommandButton: return std::make_unique<CommandButton>(form, d);
     case ControlKind::TextBox: return std::make_unique<TextBox>(form, d);
     default: break;
     }
@@ -43,6 +45,7 @@ Form::Form(FormDesign design)
         if (peer_) peer_->setCaption(c);
     });
     build();
+    setUpDrawing();
 }
 
 Form::~Form() = default;

@@ -254,7 +254,7 @@ TEST(PictureFile, RefusesAPipePutInPlaceAfterTheLook)
 
 TEST(PictureFile, ProgramsOwnPictures)
 {
-    const std::string root = FORMRT_TEST_DATA "/../..";
+    const std::string root = FORMRT_SOURCE_DIR;
     const Bytes dayroster = formrt::readPictureFile(root + "/dayroster/Drag1pg.ico");
     EXPECT_EQ(formrt::readPictureFile(root + "/dragbutton/Drag1pg.ico"), dayroster);
 

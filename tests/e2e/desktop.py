@@ -36,6 +36,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import unittest
 import zlib
 
 import gi
@@ -153,6 +154,77 @@ class Image:
             f.write(chunk(b"IHDR", struct.pack(">IIBBBBB", self.width, self.height, 8, 2, 0, 0, 0)))
             f.write(chunk(b"IDAT", zlib.compress(rows, 6)))
             f.write(chunk(b"IEND", b""))
+
+
+class Cursor:
+    """An image of the pointer: size, hot spot, and ARGB pixels row by row."""
+
+    def __init__(self, width, height, hot, name, argb):
+        self.width, self.height, self.hot, self.name, self.argb = width, height, hot, name, argb
+
+    def __eq__(self, other):
+        return (self.width, self.height, self.hot, self.argb) == (other.width, other.height, other.hot, other.argb)
+
+    def __repr__(self):
+        return f"Cursor({self.width}x{self.height}, hot {self.hot}, {self.name!r})"
+
+    def opaque(self):
+        """Where the pointer image covers what is under it, as a set of (x, y)."""
+        return {(i % self.width, i // self.width) for i, p in enumerate(self.argb) if p >> 24 >= 128}
+
+    @staticmethod
+    def from_picture_file(path, entry=0):
+        """The image of an icon or cursor file's entry, as ImageMagick decodes it (no hot spot)."""
+        frame = f"{path}[{entry}]"
+        size = subprocess.run(["identify", "-format", "%w %h", frame], capture_output=True,
+                              text=True, check=True).stdout.split()
+        width, height = int(size[0]), int(size[1])
+        rgba = subprocess.run(["convert", frame, "-depth", "8", "rgba:-"], capture_output=True,
+                              check=True).stdout
+        argb = tuple(rgba[i + 3] << 24 | rgba[i] << 16 | rgba[i + 1] << 8 | rgba[i + 2]
+                     for i in range(0, 4 * width * height, 4))
+        return Cursor(width, height, None, "", argb)
+
+    def opaque_colours(self):
+        """The colour (RGB) of each fully opaque pixel, by (x, y)."""
+        return {(i % self.width, i // self.width): p & 0xFFFFFF
+                for i, p in enumerate(self.argb) if p >> 24 == 255}
+
+    @staticmethod
+    def read(display):
+        import ctypes
+
+        class Image(ctypes.Structure):
+            _fields_ = [("x", ctypes.c_short), ("y", ctypes.c_short),
+                        ("width", ctypes.c_ushort), ("height", ctypes.c_ushort),
+                        ("xhot", ctypes.c_ushort), ("yhot", ctypes.c_ushort),
+                        ("cursor_serial", ctypes.c_ulong), ("pixels", ctypes.POINTER(ctypes.c_ulong)),
+                        ("atom", ctypes.c_ulong), ("name", ctypes.c_char_p)]
+
+        x11 = ctypes.CDLL("libX11.so.6")
+        xfixes = ctypes.CDLL("libXfixes.so.3")
+        x11.XOpenDisplay.restype = ctypes.c_void_p
+        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        x11.XFree.argtypes = [ctypes.c_void_p]
+        xfixes.XFixesGetCursorImage.restype = ctypes.POINTER(Image)
+        xfixes.XFixesGetCursorImage.argtypes = [ctypes.c_void_p]
+        dpy = x11.XOpenDisplay(display.encode())
+        if not dpy:
+            raise RuntimeError(f"cannot open display {display}")
+        try:
+            image = xfixes.XFixesGetCursorImage(dpy)
+            if not image:
+                raise RuntimeError("no cursor image")
+            try:
+                c = image.contents
+                argb = tuple(c.pixels[i] & 0xFFFFFFFF for i in range(c.width * c.height))
+                return Cursor(c.width, c.height, (c.xhot, c.yhot),
+                              (c.name or b"").decode(errors="replace"), argb)
+            finally:
+                x11.XFree(image)
+        finally:
+            x11.XCloseDisplay(dpy)
 
 
 class Node:
@@ -488,7 +560,9 @@ class Desktop:
                        stdin=subprocess.DEVNULL, capture_output=True)
 
     def move(self, x, y):
-        self.xdotool("mousemove", "--sync", x, y)
+        # --sync waits for the pointer to arrive, and so for seconds when it is there already.
+        if self.pointer() != (int(x), int(y)):
+            self.xdotool("mousemove", "--sync", x, y)
 
     def press(self, button=1):
         self.xdotool("mousedown", button)
@@ -534,6 +608,10 @@ class Desktop:
         return subprocess.run(["xdotool", "getwindowname", str(window)], env=self.env,
                               capture_output=True, text=True, check=True).stdout.rstrip("\n")
 
+    def cursor(self):
+        """The pointer's shape as the X server shows it now (XFixes)."""
+        return Cursor.read(self.display)
+
     def pointer(self):
         out = subprocess.run(["xdotool", "getmouselocation", "--shell"], env=self.env,
                              capture_output=True, text=True, check=True).stdout
@@ -576,10 +654,26 @@ def _read_line(fd, what, proc):
     return data.decode().strip()
 
 
+class ScreenTest(unittest.TestCase):
+    """A case on the current desktop that keeps what the screen showed when it failed."""
+
+    def setUp(self):
+        self.screen = current()
+
+    def run(self, result=None):
+        before = len(result.failures) + len(result.errors) if result else 0
+        outcome = super().run(result)
+        if result and len(result.failures) + len(result.errors) > before:
+            try:
+                print("screenshot:", current().save_screenshot(self.id().rsplit(".", 1)[-1]))
+            except Exception as e:  # the failure itself matters more
+                print("no screenshot:", e)
+        return outcome
+
+
 def main(test_module_globals, **desktop_options):
     """Runs a test script's unittest cases on one desktop; argv[1] is the build's bin folder,
     set as the script's BIN_DIR. Further arguments go to unittest (e.g. -k NAME)."""
-    import unittest
     if len(sys.argv) < 2:
         sys.exit(f"usage: {sys.argv[0]} BIN_DIR [unittest arguments]")
     test_module_globals["BIN_DIR"] = os.path.abspath(sys.argv[1])

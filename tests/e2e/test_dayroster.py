@@ -5,10 +5,9 @@ read back through the accessibility bus and from the screen."""
 import os
 import shutil
 import tempfile
-import unittest
 
 import desktop
-from desktop import Rect, wait_until
+from desktop import Cursor, Rect, wait_until
 
 NAMES = ["Балбес", "Бывалый", "Трус"]
 WEEKDAYS = ["Понедельник", "Вторник", "Среда", "Четверг", "Пятница"]
@@ -55,24 +54,8 @@ class Roster:
         self.screen.settle()
 
 
-class ScreenTest(unittest.TestCase):
-    """Keeps what the screen showed when a case failed."""
 
-    def setUp(self):
-        self.screen = desktop.current()
-
-    def run(self, result=None):
-        before = len(result.failures) + len(result.errors) if result else 0
-        outcome = super().run(result)
-        if result and len(result.failures) + len(result.errors) > before:
-            try:
-                print("screenshot:", desktop.current().save_screenshot(self.id().rsplit(".", 1)[-1]))
-            except Exception as e:  # the failure itself matters more
-                print("no screenshot:", e)
-        return outcome
-
-
-class RosterTest(ScreenTest):
+class RosterTest(desktop.ScreenTest):
     def setUp(self):
         super().setUp()
         self.program = self.screen.start(program_path())
@@ -143,6 +126,32 @@ class RosterTest(ScreenTest):
                 self.assertOnlySlot(slot, name)
         self.program.stop()
 
+    def test_the_pointer_is_the_drag_icon_from_press_to_release(self):
+        r = self.roster
+        icon = Cursor.from_picture_file(os.path.join(os.path.dirname(program_path()), "Drag1pg.ico"))
+        places = {
+            "outside the window": r.at(r.client.width + 150, r.client.height + 150),
+            "bare form": r.at(r.client.width - 40, r.client.height - 40),
+            "weekday label": r.weekdays[3].extents().center,
+            "day slot": r.slots[3].extents().center,  # the release is here
+        }
+        for button in (1, 2, 3):
+            with self.subTest(button=button):
+                self.screen.move(*r.item("Трус").extents().center)
+                self.screen.settle()
+                ordinary = self.screen.cursor()
+                self.assertNotEqual(ordinary.opaque(), icon.opaque())
+                self.screen.press(button)
+                try:
+                    for what, point in places.items():
+                        self.screen.move(*point)
+                        shown = wait_until(lambda: (c := self.screen.cursor()).opaque() == icon.opaque() and c,
+                                           f"the drag icon as the pointer over the {what}")
+                        self.assertEqual(shown.opaque_colours(), icon.opaque_colours(), what)
+                finally:
+                    self.screen.release(button)
+                wait_until(lambda: self.screen.cursor() == ordinary, "the ordinary pointer after the release")
+
     def test_later_drop_replaces_and_names_are_copied(self):
         r = self.roster
         second, fourth = r.slots[1], r.slots[3]
@@ -180,7 +189,7 @@ class RosterTest(ScreenTest):
         wait_until(lambda: r.slots[0].name == "Бывалый", "slot 1 to show Бывалый")
 
 
-class WindowTest(ScreenTest):
+class WindowTest(desktop.ScreenTest):
     """With a window manager: what its frame shows, and closing the window."""
 
     def test_title_is_blank_and_closing_ends_the_program_cleanly(self):
@@ -195,7 +204,7 @@ class WindowTest(ScreenTest):
             self.assertEqual((status, program.stderr()), (0, ""))
 
 
-class MissingIconTest(ScreenTest):
+class MissingIconTest(desktop.ScreenTest):
     def test_program_without_its_icon_reports_and_ends_at_start(self):
         folder = tempfile.mkdtemp(prefix="dayroster-")
         self.addCleanup(shutil.rmtree, folder, True)

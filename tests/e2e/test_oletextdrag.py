@@ -6,7 +6,6 @@ through the accessibility bus and from what zenity prints."""
 
 import os
 import time
-import unittest
 import warnings
 
 import desktop
@@ -41,19 +40,6 @@ def char_point(node, offset):
     return (r.x + r.width // 2, r.y + r.height // 2)
 
 
-def move(screen, point):
-    """Moves the pointer. xdotool's synchronous move waits for the pointer to move, for
-    seconds, when it is already there: then there is nothing to do."""
-    if screen.pointer() != tuple(point):
-        screen.move(*point)
-
-
-def click(screen, point):
-    move(screen, point)
-    screen.press(1)
-    screen.release(1)
-
-
 class TextDrag:
     """A running oletextdrag: its window and its two boxes, left and right."""
 
@@ -65,7 +51,7 @@ class TextDrag:
     def type_into(self, box, text):
         """Types plain ASCII at the end of the box (other characters come by the clipboard:
         xdotool types them by remapping keys, which loses some)."""
-        click(self.screen, box.extents().center)
+        self.screen.click(*box.extents().center)
         self.screen.key("ctrl+End")
         before = box.text()
         self.screen.xdotool("type", "--delay", "30", text)
@@ -73,7 +59,7 @@ class TextDrag:
 
     def select_last(self, box, count):
         """Selects the last count characters with the keyboard."""
-        click(self.screen, box.extents().center)
+        self.screen.click(*box.extents().center)
         self.screen.key("ctrl+End")
         for _ in range(count):
             self.screen.key("shift+Left")
@@ -90,46 +76,41 @@ def selected(box):
     return t.get_text(s.start_offset, s.end_offset)
 
 
-def xdnd_drag(screen, start, end, hold=(), steps=25):
+def xdnd_drag(screen, start, end, hold=(), via=()):
     """Presses at start, moves far enough to begin a drag, holds the keys, moves in small
-    steps to end, lingers there so the target can answer, releases, lets the keys go."""
+    steps through the points of via to end, lingering at each so the target under it can
+    answer, releases at end and lets the keys go. Returns the pointer shown at each point
+    of via and at end."""
     pause = 0.03 * SLOW
-    move(screen, start)
+    screen.move(*start)
     time.sleep(pause)
     screen.press(1)
     for i in range(1, 6):
-        move(screen, (start[0] + 3 * i, start[1]))
+        screen.move(start[0] + 3 * i, start[1])
         time.sleep(pause)
     screen.key_down(*hold)
+    pointers = []
     try:
-        (x0, y0), (x1, y1) = (start[0] + 15, start[1]), end
-        for i in range(1, steps + 1):
-            move(screen, (round(x0 + (x1 - x0) * i / steps), round(y0 + (y1 - y0) * i / steps)))
-            time.sleep(pause)
-        for dx in (1, 0, 1, 0):
-            move(screen, (x1 + dx, y1))
-            time.sleep(3 * pause)
+        x0, y0 = start[0] + 15, start[1]
+        for x1, y1 in (*via, end):
+            for i in range(1, 16):
+                screen.move(round(x0 + (x1 - x0) * i / 15), round(y0 + (y1 - y0) * i / 15))
+                time.sleep(pause)
+            for dx in (1, 0, 1, 0):
+                screen.move(x1 + dx, y1)
+                time.sleep(3 * pause)
+            pointers.append(screen.cursor())
+            x0, y0 = x1, y1
         screen.release(1)
     finally:
         screen.key_up(*hold)
+    return pointers
 
 
-class ScreenTest(unittest.TestCase):
-    """Keeps what the screen showed when a case failed."""
-
+class ScreenTest(desktop.ScreenTest):
     def setUp(self):
-        self.screen = desktop.current()
+        super().setUp()
         self.screen.env["GDK_BACKEND"] = "x11"  # GTK peers on this X server
-
-    def run(self, result=None):
-        before = len(result.failures) + len(result.errors) if result else 0
-        outcome = super().run(result)
-        if result and len(result.failures) + len(result.errors) > before:
-            try:
-                print("screenshot:", desktop.current().save_screenshot(self.id().rsplit(".", 1)[-1]))
-            except Exception as e:  # the failure itself matters more
-                print("no screenshot:", e)
-        return outcome
 
     def start_program(self):
         program = self.screen.start(program_path())
@@ -152,14 +133,14 @@ class ScreenTest(unittest.TestCase):
     def select_all_in(self, program, view):
         """Selects all of a GTK text view with the keyboard. With no window manager a click
         does not give a GTK window the keyboard; the test hands it over."""
-        click(self.screen, view.extents().center)
+        self.screen.click(*view.extents().center)
         window = wait_until(program.x_windows, "its X window")[0]
         self.screen.xdotool("windowfocus", "--sync", window)
         self.screen.key("ctrl+a")
 
     def zenity_result(self, zenity, window):
         """What zenity's text view holds, as it prints it when OK is pressed."""
-        click(self.screen, window.find("push button", "OK").extents().center)
+        self.screen.click(*window.find("push button", "OK").extents().center)
         self.assertEqual(zenity.wait_exit(desktop.TIMEOUT), 0, zenity.stderr())
         return zenity.stdout()
 
@@ -216,7 +197,7 @@ class BetweenTheBoxesTest(ScreenTest):
         app = self.start_program()
         for n, (what, keys, copied) in enumerate(cases):
             with self.subTest(what):
-                click(self.screen, app.text1.extents().center)
+                self.screen.click(*app.text1.extents().center)
                 self.screen.key("ctrl+a", "BackSpace")
                 app.type_into(app.text1, f"keep drag{n}")
                 dragged = app.select_last(app.text1, 5)
@@ -232,14 +213,15 @@ class BetweenTheBoxesTest(ScreenTest):
         app.type_into(app.text1, "one two")
         app.type_into(app.text2, "hello")
         app.select_last(app.text1, 3)
-        client = app.window.extents()
+        client, over_text2 = app.window.extents(), app.text2.extents().center
         places = {
             "Text1 itself": (app.text1.extents().x + 20, app.text1.extents().y + 120),
             "the bare form": (client.x + 120, client.y + 200),
         }
         for what, point in places.items():
             with self.subTest(what):
-                xdnd_drag(self.screen, char_point(app.text1, 5), point)
+                accepting, refusing = xdnd_drag(self.screen, char_point(app.text1, 5), point, via=[over_text2])
+                self.assertNotEqual(refusing, accepting, "the pointer shows that no drop is taken there")
                 self.screen.settle()
                 self.assertEqual((app.text1.text(), app.text2.text()), ("one two", "hello"))
         self.assertStillRunning(app)
@@ -262,7 +244,7 @@ class WithAnotherProgramTest(ScreenTest):
         for what, keys, stays in (("no key", (), False), ("Ctrl", ("ctrl",), True)):
             with self.subTest(what):
                 zenity, window, view = self.start_zenity("зенити:")
-                click(self.screen, app.text1.extents().center)
+                self.screen.click(*app.text1.extents().center)
                 self.screen.key("ctrl+a", "BackSpace")
                 app.type_into(app.text1, "keep dragged")
                 app.select_last(app.text1, 7)
@@ -286,13 +268,13 @@ class WithAnotherProgramTest(ScreenTest):
         self.select_all_in(zenity, view)
         self.screen.key("ctrl+c")
         self.screen.settle(1)
-        click(self.screen, app.text1.extents().center)
+        self.screen.click(*app.text1.extents().center)
         self.screen.key("ctrl+v")
         self.waitForText(app.text1, BIG, "Text1 to take the pasted text")
         zenity.stop()
         target, target_window, target_view = self.start_zenity("")
         box = app.text1.extents()
-        click(self.screen, box.center)  # not where the drag starts: that would be a double click
+        self.screen.click(*box.center)  # not where the drag starts: that would be a double click
         self.screen.key("ctrl+a")
         wait_until(lambda: len(selected(app.text1)) == len(BIG), "all of Text1 to be selected")
         xdnd_drag(self.screen, (box.x + 12, box.y + 10), target_view.extents().center, ("ctrl",))
@@ -329,11 +311,22 @@ class WithAnotherProgramTest(ScreenTest):
     def test_a_drag_without_text_is_refused(self):
         app = self.start_program()
         app.type_into(app.text2, "hello")
-        source, handle = self.start_drag_source(b"\x89PNG\r\n\x1a\n", "image/png")
-        xdnd_drag(self.screen, handle.extents().center, app.text2.extents().center)
-        wait_until(lambda: "end:" in source.stdout(), "the drag to end")
-        self.assertIn("failed:", source.stdout(), "the source learns that no target took it")
-        self.assertEqual(app.text2.text(), "hello")
+        bare_form = (app.window.extents().x + 120, app.window.extents().y + 200)
+        pointers = {}
+        for what, payload, formats in (("picture", b"\x89PNG\r\n\x1a\n", ["image/png"]),
+                                       ("text", b"abc", ["UTF8_STRING"])):
+            source, handle = self.start_drag_source(payload, *formats)
+            pointers[what] = xdnd_drag(self.screen, handle.extents().center, app.text2.extents().center,
+                                       via=[bare_form])
+            wait_until(lambda: "end:" in source.stdout(), "the drag to end")
+            if what == "picture":
+                self.assertIn("failed:", source.stdout(), "the source learns that no target took it")
+                self.assertEqual(app.text2.text(), "hello")
+            source.stop()
+        (off, on), (text_off, text_on) = pointers["picture"], pointers["text"]
+        self.assertEqual(on, off, "over Text2 a picture shows the pointer of no drop")
+        self.assertNotEqual(text_on, text_off, "text may be dropped there")
+        self.assertEqual(app.text2.text(), "abc")
         self.assertStillRunning(app)
 
 

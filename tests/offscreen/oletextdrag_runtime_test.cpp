@@ -4,7 +4,6 @@
 #include <QDrag>
 #include <QMimeData>
 #include <QPlainTextEdit>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 #include "formrt/formrt.h"
@@ -44,14 +43,6 @@ protected:
         program = Program::start<TwoBoxes>(PROGRAM_DIR, "twoboxes");
         form = static_cast<TwoBoxes*>(&program->form());
         boxes = std::make_unique<TextBoxes>(*program);
-    }
-    void TearDown() override
-    {
-        // An ended program asked the application to quit, which would end every later
-        // event loop at once; a loop run here takes that request.
-        if (!program->host().ended()) return;
-        QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
-        QApplication::exec();
     }
     std::pair<double, double> middleOf(const char* name) { return program->centreOf(name); }
 

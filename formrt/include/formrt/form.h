@@ -10,6 +10,7 @@
 #include "formrt/control.h"
 #include "formrt/control_array.h"
 #include "formrt/design.h"
+#include "formrt/drawing.h"
 #include "formrt/peer.h"
 
 namespace formrt {
@@ -44,11 +45,25 @@ public:
     Form& operator=(const Form&) = delete;
 
     Property<String> Caption;
+    // The window's outer size, frame and title bar included, read anew each time.
+    ReadOnly<Single> Width{[this] { return outerSize().width; }};
+    ReadOnly<Single> Height{[this] { return outerSize().height; }};
+    // Modal to the program; returns the button that closed the box. Virtual so a test can
+    // watch what a program hands over while the real box still opens.
+    virtual Integer MsgBox(const String& prompt, Integer style, const String& title);
 
     std::function<void()> Load;
     MouseHandler MouseDown, MouseMove, MouseUp;
     DragOverHandler DragOver;
     DragDropHandler DragDrop;
+
+    // The pointer over the form (Pointers) and the picture shown for Pointers::Custom.
+    Property<Integer> MousePointer;
+    Property<Picture> MouseIcon;
+    // Drawing on the client area at twips, in the foreground colour (the flags ask for no
+    // colour of their own, so `colour` is not used); DrawFlags says which calls exist.
+    void PSet(Integer flags, Single x, Single y, Long colour);
+    void Line(Integer flags, Single x1, Single y1, Single x2, Single y2, Long colour);
 
     // Runtime side -------------------------------------------------------------------
 
@@ -60,6 +75,8 @@ public:
     void attach(FormPeer& peer);
     FormPeer* peer() const { return peer_; }
     Control& add(std::unique_ptr<Control> control);  // a control array's Load
+    // Connects the pointer and the drawing surface; nullptr disconnects them.
+    void attachSurface(FormSurfacePeer* surface);
 
     // Raises Load; false when it failed.
     bool raiseLoad();
@@ -69,6 +86,7 @@ public:
     void setClientSize(Single width, Single height);
     Single clientWidth() const { return clientWidth_; }
     Single clientHeight() const { return clientHeight_; }
+    Size outerSize() const;  // the client size while no window stands
 
     Control* dragSource() const { return dragSource_; }
     void beginDrag(Control& source);
@@ -115,11 +133,14 @@ private:
     void dragDrop(Single x, Single y);
     void fire(const std::function<void()>& handler);
     void build();
+    void setUpDrawing();
+    void showPointer();
 
     FormDesign design_;
     std::vector<std::unique_ptr<Control>> controls_;
     std::vector<std::unique_ptr<ControlArrayBase>> arrays_;
     FormPeer* peer_ = nullptr;
+    FormSurfacePeer* surface_ = nullptr;
     Single clientWidth_, clientHeight_;
 
     Control* captured_ = nullptr;  // pressed on: the mouse events go to it until released

@@ -1,6 +1,7 @@
 #pragma once
 // Everything a program's form uses.
 #include "formrt/app.h"
+#include "formrt/commandbutton.h"
 #include "formrt/control_array.h"
 #include "formrt/dataobject.h"
 #include "formrt/error.h"

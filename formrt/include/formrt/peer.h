@@ -3,12 +3,17 @@
 // toolkit converts. A core object without a peer (tests without a display) still works.
 #include <memory>
 
+#include "formrt/msgbox.h"
 #include "formrt/picture.h"
 #include "formrt/types.h"
 
 namespace formrt {
 
 class Control;
+
+struct Size {
+    Single width = 0, height = 0;
+};
 
 class ControlPeer {
 public:
@@ -21,6 +26,11 @@ class FormPeer {
 public:
     virtual ~FormPeer() = default;
     virtual void setCaption(const String& caption) = 0;
+    // The window's outer size in twips, frame and title bar included, as the window
+    // system has it now.
+    virtual Size outerSize() const = 0;
+    // Shows the box modal to the program; returns once the user has closed it.
+    virtual void messageBox(const MessageBoxRequest& box) = 0;
     // The pointer for the whole of an in-window drag; an empty picture: the toolkit's own.
     virtual void beginDragPointer(const Picture& icon) = 0;
     virtual void endDragPointer() = 0;

@@ -10,6 +10,7 @@
 // set bit being transparent (so the mask's "inverted" pixels show as transparent too).
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -42,7 +43,8 @@ public:
     bool empty() const { return !image_; }
     PictureKind kind() const { return kind_; }
     const PictureImage& image() const { return *image_; }
-    // Identity: two copies of one load compare equal; two loads never do.
+    // Identity: two copies of one load compare equal, and so do two loads of the same
+    // bytes from the same path (LoadPicture hands back the picture it made the last time).
     bool operator==(const Picture& other) const { return image_ == other.image_; }
 
 private:
@@ -88,8 +90,15 @@ Picture parsePicture(std::span<const std::uint8_t> bytes, std::string_view name)
 // that changes while it is read; InvalidPicture for an empty file or one over the size cap.
 std::vector<std::uint8_t> readPictureFile(const std::string& path);
 
+// Decodes a PNG entry's stream to its pixels (ARGB, rows top down), or throws
+// RuntimeError. The toolkit layer sets one at start-up: LoadPicture then decodes PNG
+// entries at once, so a damaged stream fails the load rather than a later use.
+using PngDecoder = std::function<std::vector<std::uint32_t>(const PictureImage&)>;
+void setPngDecoder(PngDecoder decoder);
+
 // Reads and parses the file at `path`, anew at every call. A backslash in `path` separates
-// folders, as in the paths the programs build from App.Path.
+// folders, as in the paths the programs build from App.Path. When the bytes read are those
+// of one of the last few loads of that path, that load's picture is returned.
 Picture LoadPicture(const std::string& path);
 
 }  // namespace formrt

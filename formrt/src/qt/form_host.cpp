@@ -2,15 +2,18 @@
 
 #include <QCoreApplication>
 #include <QMessageBox>
+#include <QThread>
 #include <cstdio>
 
 #include "form_window.h"
+#include "picture_qt.h"
 #include "formrt/app.h"
 
 namespace formrt::qt {
 
 FormHost::FormHost(std::unique_ptr<Form> form) : form_(std::move(form))
 {
+    installPngDecoder();
     form_->onFailure = [this](const String& report) { fail(report); };
     window_ = std::make_unique<FormWindow>(*form_);
 }
@@ -43,7 +46,9 @@ void FormHost::fail(const String& report)
     window_->hide();
     QMessageBox box(QMessageBox::Critical, QString::fromStdString(program), report_, QMessageBox::Ok);
     box.exec();
-    QCoreApplication::exit(exitCode_);
+    // Before the event loop runs (a failing Load) start-up sees ended() and returns; an
+    // exit asked for then would be left pending for whatever loop runs next.
+    if (QThread::currentThread()->loopLevel() > 0) QCoreApplication::exit(exitCode_);
 }
 
 }  // namespace formrt::qt

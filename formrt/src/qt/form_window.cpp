@@ -5,6 +5,7 @@
 #include <QResizeEvent>
 #include <QScreen>
 
+#include "drawing_surface.h"
 #include "picture_qt.h"
 #include "widget_peer.h"
 
@@ -42,6 +43,7 @@ FormWindow::FormWindow(Form& form) : form_(form)
     setMouseTracking(true);
     installEventFilter(this);
     form_.attach(*this);
+    surface_ = std::make_unique<DrawingSurface>(*this, form_, units_);
 }
 
 FormWindow::~FormWindow()
@@ -71,12 +73,16 @@ void FormWindow::beginDragPointer(const Picture& icon)
     else
         QApplication::setOverrideCursor(cursor);
     dragPointer_ = true;
+    // The form keeps the mouse for the whole drag: the pressed widget, which held it until
+    // now, may be hidden by a DragOver, and a hidden widget loses the mouse.
+    grabMouse();
 }
 
 void FormWindow::endDragPointer()
 {
     if (!dragPointer_) return;
     dragPointer_ = false;
+    releaseMouse();
     QApplication::restoreOverrideCursor();
 }
 

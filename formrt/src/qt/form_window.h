@@ -10,6 +10,7 @@
 namespace formrt::qt {
 
 class QtPeer;
+class DrawingSurface;
 
 class FormWindow : public QWidget, public FormPeer {
 public:
@@ -21,6 +22,8 @@ public:
 
     // FormPeer
     void setCaption(const String& caption) override;
+    Size outerSize() const override;                          // form_size.cpp
+    void messageBox(const MessageBoxRequest& box) override;  // message_box.cpp
     void beginDragPointer(const Picture& icon) override;
     void endDragPointer() override;
     std::unique_ptr<ControlPeer> createPeer(Control& control) override;
@@ -37,6 +40,7 @@ private:
     Units units_;
     QHash<QWidget*, QtPeer*> peers_;  // every widget that takes a control's mouse events
     bool dragPointer_ = false;
+    std::unique_ptr<DrawingSurface> surface_;  // last, so it goes first: it watches this window
 };
 
 }  // namespace formrt::qt

@@ -1,4 +1,5 @@
 // One place that knows every control kind's Qt peer.
+#include "formrt/commandbutton.h"
 #include "formrt/label.h"
 #include "formrt/listbox.h"
 #include "formrt/textbox.h"
@@ -8,6 +9,7 @@ namespace formrt::qt {
 
 std::unique_ptr<ControlPeer> createLabelPeer(Label&, QWidget*, const Units&);
 std::unique_ptr<ControlPeer> createListBoxPeer(ListBox&, QWidget*, const Units&);
+std::unique_ptr<ControlPeer> createCommandButtonPeer(CommandButton&, QWidget*, const Units&);
 std::unique_ptr<ControlPeer> createTextBoxPeer(TextBox&, QWidget*, const Units&);
 
 std::unique_ptr<ControlPeer> createPeer(Control& control, QWidget* parent, const Units& units)
@@ -17,6 +19,9 @@ std::unique_ptr<ControlPeer> createPeer(Control& control, QWidget* parent, const
     case ControlKind::Label: peer = createLabelPeer(static_cast<Label&>(control), parent, units); break;
     case ControlKind::ListBox:
         peer = createListBoxPeer(static_cast<ListBox&>(control), parent, units);
+        break;
+    case ControlKind::CommandButton:
+        peer = createCommandButtonPeer(static_cast<CommandButton&>(control), parent, units);
         break;
     case ControlKind::TextBox:
         peer = createTextBoxPeer(static_cast<TextBox&>(control), parent, units);

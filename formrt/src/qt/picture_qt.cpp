@@ -3,9 +3,49 @@
 #include "formrt/error.h"
 
 #include <climits>
+#include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace formrt::qt {
+
+namespace {
+
+// The PNG decoder writes its own line on standard error for damaged data before it fails;
+// the user is to see only the runtime's report, so its standard error goes nowhere meanwhile.
+class DecoderSilenced {
+public:
+    DecoderSilenced()
+    {
+        std::fflush(stderr);
+        saved_ = dup(STDERR_FILENO);
+        const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (saved_ >= 0 && null >= 0) dup2(null, STDERR_FILENO);
+        if (null >= 0) close(null);
+    }
+    ~DecoderSilenced()
+    {
+        std::fflush(stderr);
+        if (saved_ < 0) return;
+        dup2(saved_, STDERR_FILENO);
+        close(saved_);
+    }
+    DecoderSilenced(const DecoderSilenced&) = delete;
+    DecoderSilenced& operator=(const DecoderSilenced&) = delete;
+
+private:
+    int saved_ = -1;
+};
+
+bool decodePng(QImage& decoded, const std::vector<std::uint8_t>& png)
+{
+    if (png.size() > std::size_t(INT_MAX)) return false;
+    const DecoderSilenced quiet;
+    return decoded.loadFromData(png.data(), int(png.size()), "PNG");
+}
+
+}  // namespace
 
 QImage toImage(const Picture& picture)
 {
@@ -23,8 +63,7 @@ QImage toImage(const Picture& picture)
     }
 
     QImage decoded;
-    if (image.png.size() > std::size_t(INT_MAX) ||
-        !decoded.loadFromData(image.png.data(), int(image.png.size()), "PNG"))
+    if (!decodePng(decoded, image.png))
         raise(ErrorCode::InvalidPicture, image.name + ": the PNG image cannot be decoded (its data is damaged)");
     if (decoded.width() != image.width || decoded.height() != image.height)
         raise(ErrorCode::InvalidPicture, image.name + ": the PNG image decodes to " + std::to_string(decoded.width()) +
@@ -44,6 +83,18 @@ QCursor toCursor(const Picture& picture)
     if (picture.empty())
         return QCursor();
     return QCursor(toPixmap(picture), picture.image().hotX, picture.image().hotY);
+}
+
+void installPngDecoder()
+{
+    setPngDecoder([](const PictureImage& image) {
+        const QImage decoded = toImage(Picture(PictureKind::Icon, image));
+        std::vector<std::uint32_t> argb(std::size_t(decoded.width()) * std::size_t(decoded.height()));
+        for (int y = 0; y < decoded.height(); ++y)
+            std::memcpy(argb.data() + std::size_t(y) * std::size_t(decoded.width()), decoded.constScanLine(y),
+                        std::size_t(decoded.width()) * sizeof(std::uint32_t));
+        return argb;
+    });
 }
 
 }  // namespace formrt::qt

@@ -14,4 +14,7 @@ QPixmap toPixmap(const Picture& picture);
 // The pointer points with the picture's hot spot: a cursor's own, an icon's centre.
 QCursor toCursor(const Picture& picture);
 
+// Lets LoadPicture decode PNG entries through Qt as it loads them.
+void installPngDecoder();
+
 }  // namespace formrt::qt

@@ -11,12 +11,14 @@
 
 namespace formrt::qt {
 
-// Edges are rounded, not sizes, so controls that touch in twips touch on screen.
+// Edges are rounded, not sizes, so controls that touch in twips touch on screen; halves
+// round up on both sides of zero, so a control keeps its size wherever it stands.
+inline int pixelEdge(const Units& u, double twips) { return int(std::floor(u.toPixels(twips) + 0.5)); }
+
 inline QRect pixelRect(const Units& u, double left, double top, double width, double height)
 {
-    const int x0 = int(std::lround(u.toPixels(left))), y0 = int(std::lround(u.toPixels(top)));
-    const int x1 = int(std::lround(u.toPixels(left + width)));
-    const int y1 = int(std::lround(u.toPixels(top + height)));
+    const int x0 = pixelEdge(u, left), y0 = pixelEdge(u, top);
+    const int x1 = pixelEdge(u, left + width), y1 = pixelEdge(u, top + height);
     return QRect(x0, y0, x1 - x0, y1 - y0);
 }
 

@@ -6,6 +6,8 @@
 
 #include "formrt/error.h"
 
+#include <QTemporaryDir>
+#include <fstream>
 #include <gtest/gtest.h>
 
 using namespace picture_test;
@@ -71,12 +73,43 @@ TEST(PictureQt, RefusesPngTheDecoderCannotRead)
     damaged.data[idat + 8] = 0xFF;
     damaged.data[idat + 9] = 0xFF;
     putBe32(damaged.data, idat + 8 + length, crc32(damaged.data.data() + idat + 4, 4 + length));
+    testing::internal::CaptureStderr();
     EXPECT_EQ(errorOf(formrt::parsePicture(icon(damaged), "damaged.ico")),
               "damaged.ico: the PNG image cannot be decoded (its data is damaged)");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "only the runtime's report may be shown";
 
     // A header of 8 x 8 with rows for 8 x 4 only.
     EXPECT_EQ(errorOf(formrt::parsePicture(icon(spliced(png(8, 8), png(8, 4))), "short.ico")),
               "short.ico: the PNG image cannot be decoded (its data is damaged)");
+}
+
+TEST(PictureQt, LoadPictureDecodesPngEntriesAsItLoads)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const auto write = [&](const char* name, const std::vector<std::uint8_t>& bytes) {
+        const std::string path = folder.filePath(name).toStdString();
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                    std::streamsize(bytes.size()));
+        return path;
+    };
+    formrt::qt::installPngDecoder();
+
+    const formrt::Picture good = formrt::LoadPicture(write("good.ico", icon(png(8, 8))));
+    EXPECT_EQ(good.image().encoding, formrt::PictureImage::Encoding::Pixels);
+    EXPECT_EQ(good.image().argb.size(), 64u);
+    EXPECT_EQ(formrt::qt::toImage(good).pixel(7, 7), 0xFF808080u);
+
+    // A stream the parser passes but the decoder refuses fails the load itself.
+    const std::string damaged = write("short.ico", icon(spliced(png(8, 8), png(8, 4))));
+    try {
+        formrt::LoadPicture(damaged);
+        ADD_FAILURE() << "a damaged PNG entry loaded";
+    } catch (const formrt::RuntimeError& e) {
+        EXPECT_EQ(e.code(), formrt::ErrorCode::InvalidPicture);
+        EXPECT_STREQ(e.what(), "short.ico: the PNG image cannot be decoded (its data is damaged)");
+    }
+    formrt::setPngDecoder({});
 }
 
 TEST(PictureQt, ProgramsOwnPicturesShowTheirPixels)

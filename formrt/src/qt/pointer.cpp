@@ -1,0 +1,29 @@
+#include "pointer.h"
+
+#include "formrt/drawing.h"
+#include "picture_qt.h"
+
+namespace formrt::qt {
+
+void FormPointer::show(Integer pointer, const Picture& icon)
+{
+    const bool custom = pointer == Pointers::Custom && !icon.empty();
+    if (shown_ && pointer == pointer_ && (pointer != Pointers::Custom || icon == icon_)) return;
+    if (!window_) return;
+
+    if (custom && !(icon == madeFrom_)) {
+        made_ = toCursor(icon);  // may raise for a picture the toolkit cannot decode
+        madeFrom_ = icon;
+    }
+    if (custom)
+        window_->setCursor(made_);
+    else if (pointer == Pointers::Crosshair)
+        window_->setCursor(Qt::CrossCursor);
+    else
+        window_->unsetCursor();  // Default, or Custom without a picture: the normal arrow
+    shown_ = true;
+    pointer_ = pointer;
+    icon_ = icon;
+}
+
+}  // namespace formrt::qt

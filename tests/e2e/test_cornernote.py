@@ -1,0 +1,241 @@
+#!/usr/bin/python3
+"""cornernote on a real X server with a window manager that frames its window: the corner
+is a tenth of the outer size the window manager's frame gives, the press in it opens the
+real message box, OK closes it, and the same press with Alt held opens nothing."""
+
+import math
+import os
+import re
+import subprocess
+
+import desktop
+from desktop import Rect, wait_until
+
+TITLE = "Пасхальное яйцо"
+LINES = ["Этот пример пасхального яйца ", "был создан автором примера"]
+BIN_DIR = None  # set by desktop.main from the command line
+
+
+def program_path():
+    return os.path.join(BIN_DIR, "cornernote", "cornernote")
+
+
+def x_query(screen, *argv):
+    return subprocess.run(argv, env=screen.env, capture_output=True, text=True, check=True).stdout
+
+
+def x_geometry(screen, window):
+    """Where an X window is on the screen and its size, border included, from xwininfo."""
+    out = x_query(screen, "xwininfo", "-id", str(window))
+    field = lambda name: int(re.search(rf"{name}:\s+(-?\d+)", out).group(1))
+    border = field("Border width")
+    return (field("Absolute upper-left X") - border, field("Absolute upper-left Y") - border,
+            field("Width") + 2 * border, field("Height") + 2 * border)
+
+
+def frame_window(screen, window):
+    """The top-level window the window manager put the program's window in."""
+    while True:
+        tree = x_query(screen, "xwininfo", "-tree", "-id", str(window))
+        root = re.search(r"Root window id: (0x[0-9a-f]+)", tree).group(1)
+        parent = re.search(r"Parent window id: (0x[0-9a-f]+)", tree).group(1)
+        if parent == root:
+            return window
+        window = int(parent, 16)
+
+
+def frame_extents(screen, window):
+    """left, right, top, bottom of the frame, as the window manager announces them."""
+    out = x_query(screen, "xprop", "-id", str(window), "_NET_FRAME_EXTENTS")
+    m = re.search(r"=\s*(\d+),\s*(\d+),\s*(\d+),\s*(\d+)", out)
+    return tuple(int(v) for v in m.groups()) if m else None
+
+
+class Corner:
+    """The program's window and its frame as the X server has them now."""
+
+    def __init__(self, screen, program):
+        self.screen, self.program = screen, program
+        self.form = program.window("filler")
+        self.window = wait_until(program.x_windows, "the form's X window")[0]
+        self.measure()
+
+    def measure(self):
+        """Reads the client window, the frame's announced extents and the frame window, and
+        waits until they agree (the manager may still be framing or resizing)."""
+        s = self.screen
+
+        def snapshot():
+            extents = frame_extents(s, self.window)
+            if extents is None:
+                return None
+            left, right, top, bottom = extents
+            x, y, width, height = x_geometry(s, self.window)
+            frame = x_geometry(s, frame_window(s, self.window))
+            if frame != (x - left, y - top, width + left + right, height + top + bottom):
+                return None
+            return extents, (x, y, width, height), frame
+        self.extents, (self.x, self.y, self.width, self.height), frame = wait_until(
+            snapshot, "the frame's extents to match the frame window")
+        self.outer_width, self.outer_height = frame[2], frame[3]
+
+    def limits(self):
+        """The corner in client pixels: with t twips a pixel, X = x t and Width = W t, so
+        X < Width / 10 is x < W / 10 whatever t is."""
+        return self.outer_width / 10, self.outer_height / 10
+
+    def inside(self):
+        wl, hl = self.limits()
+        return math.ceil(wl) - 1, math.ceil(hl) - 1
+
+    def press(self, x, y, modifiers=("shift", "ctrl"), button=3):
+        """A press and release at a point of the client area, keys held."""
+        s = self.screen
+        if s.pointer() != (self.x + x, self.y + y):  # a synced move to where it is waits in vain
+            s.move(self.x + x, self.y + y)
+        s.key_down(*modifiers)
+        try:
+            s.press(button)
+            s.release(button)
+        finally:
+            s.key_up(*modifiers)
+
+    def boxes(self):
+        return [w for w in self.program.application().children
+                if w.role in ("alert", "dialog") and "showing" in w.states()]
+
+    def box(self):
+        return wait_until(lambda: self.boxes()[0] if self.boxes() else None, "the message box")
+
+    def boxes_after_a_while(self):
+        self.screen.settle(0.5)
+        return self.boxes()
+
+
+
+class CornerCase(desktop.ScreenTest):
+    """A fresh start of the program in its frame for each case. The program logs the input
+    the platform hands it, which tells a press that reached it from one the window manager
+    or a window above took."""
+
+    def setUp(self):
+        super().setUp()
+        self.assertTrue(self.screen.window_manager)
+        env = self.screen.env
+        env["QT_LOGGING_RULES"] = "qt.qpa.input.events=true"
+        try:
+            self.program = self.screen.start(program_path())
+        finally:
+            env.pop("QT_LOGGING_RULES", None)
+        self.addCleanup(self.program.stop)
+        self.corner = Corner(self.screen, self.program)
+
+    def presses_seen(self):
+        return self.program.stderr().count("mouse press")
+
+    def press(self, x, y, modifiers=("shift", "ctrl"), button=3):
+        """A press and release in the client area that the program received."""
+        before = self.presses_seen()
+        self.corner.press(x, y, modifiers, button)
+        wait_until(lambda: self.presses_seen() > before, "the press to reach the program")
+
+    def close_with_ok(self, box):
+        self.screen.click(*box.find("push button", "OK").extents().center)
+        wait_until(lambda: self.corner.boxes() == [], "the box to close")
+
+
+class CornerTest(CornerCase):
+    def test_press_in_the_corner_opens_the_message_and_ok_closes_it(self):
+        c = self.corner
+        x, y = c.inside()
+        # Only the title bar and frame put this point inside: a tenth of the client area's
+        # height lies above it.
+        self.assertGreater(c.extents[2], 0, "the window manager drew no title bar")
+        self.assertGreaterEqual(y, c.height / 10)
+
+        self.press(x, y)
+        box = c.box()
+        self.assertEqual(box.role, "alert")
+        self.assertEqual(box.name, TITLE)
+        box_window = wait_until(lambda: [w for w in self.program.x_windows() if w != c.window],
+                                "the box's X window")[0]
+        self.assertEqual(self.screen.window_title(box_window), TITLE)
+        texts = [n.name for n in box.find_all("label") if n.name]
+        self.assertEqual(texts, ["\n".join(LINES)])
+        self.assertEqual([b.name for b in box.find_all("push button")], ["OK"])
+        # Its icon: the information sign, drawn in blue.
+        icons = box.find_all("image")
+        self.assertEqual(len(icons), 1, box.dump())
+        shot = self.screen.screenshot()
+        blue = sum(1 for r, g, b in shot.pixels(icons[0].extents()) if b > 150 and b > r + 60 and b > g + 60)
+        self.assertGreater(blue, 20, "no blue sign in the icon")
+        # Two lines drawn: the label is as tall as two lines of its text.
+        label = box.find("label", "\n".join(LINES)).extents()
+        self.assertGreater(label.height, 20)
+
+        # Modal: a press in the corner beside the box, on the form, opens no second box.
+        bx, by, bw, bh = x_geometry(self.screen, frame_window(self.screen, box_window))
+        self.assertFalse(Rect(bx, by, bw, bh).contains(c.x + 1, c.y + 1), "the box covers the corner")
+        self.press(1, 1)
+        self.screen.settle(0.5)
+        self.assertEqual(len(c.boxes()), 1)
+
+        self.close_with_ok(box)
+        self.assertTrue(self.program.running())
+        # The window answers again.
+        self.press(x, y)
+        self.close_with_ok(c.box())
+
+    def test_presses_at_or_beyond_a_limit_open_nothing(self):
+        c = self.corner
+        wl, hl = c.limits()
+        x, y = c.inside()
+        for what, point in {"at the first pixel right of the width limit": (math.ceil(wl), y),
+                            "at the first pixel below the height limit": (x, math.ceil(hl)),
+                            "in the middle of the window": (c.width // 2, c.height // 2)}.items():
+            with self.subTest(what):
+                self.press(*point)
+                self.assertEqual(c.boxes_after_a_while(), [])
+        for what, button, keys in (("left button", 1, ("shift", "ctrl")),
+                                   ("middle button", 2, ("shift", "ctrl")),
+                                   ("Shift alone", 3, ("shift",)),
+                                   ("Ctrl alone", 3, ("ctrl",)),
+                                   ("no key", 3, ())):
+            with self.subTest(what):
+                self.press(x, y, keys, button)
+                self.assertEqual(c.boxes_after_a_while(), [])
+        self.press(x, y)
+        self.close_with_ok(c.box())
+
+    def test_corner_follows_a_resize(self):
+        c = self.corner
+        # A client area of 320 x 210: the client's tenths are whole pixels, 32 and 21, which
+        # lie outside the client's limits and inside the outer size's.
+        self.screen.xdotool("windowsize", c.window, 320, 210)
+        wait_until(lambda: x_geometry(self.screen, c.window)[2:] == (320, 210), "the resize")
+        wait_until(lambda: (c.form.extents().width, c.form.extents().height) == (320, 210),
+                   "the program to see the resize")
+        c.measure()
+        x, y = c.inside()
+        self.assertEqual((x, y), (math.ceil(c.outer_width / 10) - 1, math.ceil(c.outer_height / 10) - 1))
+        self.assertGreaterEqual(x, 32)
+        self.assertGreaterEqual(y, 21)
+        self.press(math.ceil(c.outer_width / 10), y)
+        self.assertEqual(c.boxes_after_a_while(), [])
+        self.press(x, math.ceil(c.outer_height / 10))
+        self.assertEqual(c.boxes_after_a_while(), [])
+        self.press(x, y)
+        self.close_with_ok(c.box())
+
+    def test_same_press_with_alt_held_opens_nothing(self):
+        c = self.corner
+        x, y = c.inside()
+        self.press(x, y, ("shift", "ctrl", "alt"))
+        self.assertEqual(c.boxes_after_a_while(), [])
+        # Without Alt the same point opens the box.
+        self.press(x, y)
+        self.close_with_ok(c.box())
+
+
+if __name__ == "__main__":
+    desktop.main(globals(), window_manager=True)

@@ -1,0 +1,207 @@
+#!/usr/bin/python3
+"""dragbutton on a real X server: the button dragged with real mouse input, its place read
+back through the accessibility bus and from the screen."""
+
+import os
+import time
+
+import desktop
+from desktop import Cursor, Rect, wait_until
+
+TITLE = "Пример drag and drop операции"
+CAPTION = "Тащи"
+# Designed at 960, 960, 1335 x 735 twips; at 96 DPI 15 twips make a pixel.
+DESIGNED = Rect(64, 64, 89, 49)
+BIN_DIR = None  # set by desktop.main from the command line
+
+
+def program_path():
+    return os.path.join(BIN_DIR, "dragbutton", "dragbutton")
+
+
+
+class DragButtonTest(desktop.ScreenTest):
+    def setUp(self):
+        super().setUp()
+        self.program = self.screen.start(program_path())
+        self.addCleanup(self.program.stop)
+        self.addCleanup(self.screen.release)  # a case that failed mid-drag leaves the button down
+        self.window = self.program.window()
+        self.client = self.window.extents()
+        self.button = self.window.find("push button", CAPTION)
+
+    def at(self, x, y):
+        """A point of the client area, in screen pixels."""
+        return (self.client.x + x, self.client.y + y)
+
+    def place(self):
+        """The button's rectangle relative to the client area."""
+        e = self.button.extents()
+        return Rect(e.x - self.client.x, e.y - self.client.y, e.width, e.height)
+
+    def shown(self):
+        return "showing" in self.button.states()
+
+    def assertDrawnAt(self, place):
+        """The button stands at place for a screen reader, and the screen shows it there and
+        nothing else in the window."""
+        wait_until(lambda: self.shown() and self.place() == place, f"the button at {place}")
+        self.screen.settle()
+        drawn = self.drawn_box()
+        self.assertIsNotNone(drawn, "the window shows no control")
+        expected = self.on_screen(place)  # the part inside the window
+        for edge in ("x", "y", "width", "height"):
+            self.assertLessEqual(abs(getattr(drawn, edge) - getattr(expected, edge)), 1,
+                                 f"drawn at {drawn}, standing at {expected}")
+
+    def assertNothingDrawn(self):
+        self.screen.settle()
+        self.assertIsNone(self.drawn_box(), "the window shows a control")
+
+    def drawn_box(self):
+        """The bounding box of what the screen shows on the window's client area, or None
+        for a bare form."""
+        shot = self.screen.screenshot()
+        c = self.client
+        background = shot.pixel(c.x + c.width - 2, c.y + c.height - 2)
+        xs, ys = [], []
+        for y in range(c.y, c.y + c.height):
+            for x in range(c.x, c.x + c.width):
+                if max(abs(a - b) for a, b in zip(shot.pixel(x, y), background)) > 24:
+                    xs.append(x)
+                    ys.append(y)
+        if not xs:
+            return None
+        return Rect(min(xs), min(ys), max(xs) - min(xs) + 1, max(ys) - min(ys) + 1)
+
+    def on_screen(self, place):
+        """The part of a client-area rectangle that lies in the window, in screen pixels."""
+        c = self.client
+        x0, y0 = max(c.x + place.x, c.x), max(c.y + place.y, c.y)
+        x1 = min(c.x + place.x + place.width, c.x + c.width)
+        y1 = min(c.y + place.y + place.height, c.y + c.height)
+        return Rect(x0, y0, x1 - x0, y1 - y0)
+
+    def move(self, x, y):
+        # A move to where the pointer already is would wait for motion that never comes.
+        if self.screen.pointer() != (x, y):
+            self.screen.move(x, y)
+
+    def drag(self, target, steps=12):
+        """Presses on the button's centre, moves in steps to target, releases there."""
+        x0, y0 = self.button.extents().center
+        self.move(x0, y0)
+        self.screen.press()
+        for i in range(1, steps + 1):
+            self.move(round(x0 + (target[0] - x0) * i / steps), round(y0 + (target[1] - y0) * i / steps))
+            time.sleep(0.02)
+        self.screen.release()
+
+    def lift(self):
+        """Presses on the button and moves onto the bare form, which hides it."""
+        self.move(*self.button.extents().center)
+        self.screen.press()
+        for x, y in ((230, 160), (240, 170), (250, 180)):
+            self.move(*self.at(x, y))
+            time.sleep(0.02)
+        wait_until(lambda: not self.shown(), "the lifted button to hide")
+
+    def test_start_shows_the_title_and_the_button_at_its_designed_place(self):
+        self.assertEqual((self.client.width, self.client.height), (312, 213))
+        self.assertEqual(self.window.name, TITLE)
+        window = wait_until(self.program.x_windows, "the program's X window")[0]
+        self.assertEqual(self.screen.window_title(window), TITLE)
+        self.assertEqual([b.name for b in self.window.find_all("push button")], [CAPTION])
+        for designed in ("Form1", "Command1"):
+            self.assertEqual(self.window.find_all(name=designed), [])
+        self.assertDrawnAt(DESIGNED)
+
+    def test_a_drop_centres_the_button_on_the_release_point(self):
+        # The last target is near the top-left corner: the button stands partly outside.
+        for target in ((200, 150), (120, 40), (20, 12)):
+            with self.subTest(target=target):
+                before = self.place()
+                self.drag(self.at(*target))
+                wait_until(lambda: self.shown() and self.place() != before, "the button to move")
+                # Left = X - 667.5 twips; each edge is drawn at its nearest pixel, so the size
+                # may gain a pixel where an edge falls on a half.
+                p = self.place()
+                self.assertLessEqual(abs(p.width - DESIGNED.width), 1, p)
+                self.assertLessEqual(abs(p.height - DESIGNED.height), 1, p)
+                self.assertLessEqual(abs(p.x + p.width / 2 - target[0]), 1, p)
+                self.assertLessEqual(abs(p.y + p.height / 2 - target[1]), 1, p)
+                self.assertDrawnAt(p)
+        self.assertLess(self.place().x, 0)
+        self.assertLess(self.place().y, 0)
+
+    def test_a_drag_that_leaves_the_window_shows_the_button_at_its_old_place(self):
+        self.lift()
+        self.assertNothingDrawn()
+
+        outside = self.at(self.client.width + 120, 100)
+        self.move(*outside)
+        self.assertDrawnAt(DESIGNED)  # the drag goes on outside, the button shows meanwhile
+
+        self.move(*self.at(250, 180))  # back over the form: hidden again
+        wait_until(lambda: not self.shown(), "the button to hide again")
+        self.assertNothingDrawn()
+        self.move(*self.at(260, 190))
+        self.move(*outside)
+        self.screen.release()
+        self.assertDrawnAt(DESIGNED)
+
+        # The release ended the drag: moving over the form leaves the button be, and it
+        # can be dragged again.
+        self.move(*self.at(250, 180))
+        self.screen.settle()
+        self.assertDrawnAt(DESIGNED)
+        self.drag(self.at(200, 150))
+        wait_until(lambda: self.shown() and self.place() != DESIGNED, "the button to move")
+
+    def test_the_pointer_is_the_drag_icon_from_press_to_release(self):
+        icon = Cursor.from_picture_file(os.path.join(os.path.dirname(program_path()), "Drag1pg.ico"))
+        b = self.button.extents()
+        self.move(*b.center)
+        self.screen.settle()
+        ordinary = self.screen.cursor()
+        self.assertNotEqual(ordinary.opaque(), icon.opaque())
+        places = {
+            "button itself": (b.center[0] + 10, b.center[1] + 5),
+            "bare form": self.at(250, 180),
+            "outside the window": self.at(self.client.width + 120, 100),
+            "form again": self.at(260, 190),
+        }
+        self.screen.press()
+        try:
+            for what, point in places.items():
+                self.move(*point)
+                shown = wait_until(lambda: (c := self.screen.cursor()).opaque() == icon.opaque() and c,
+                                   f"the drag icon as the pointer over the {what}")
+                self.assertEqual(shown.opaque_colours(), icon.opaque_colours(), what)
+        finally:
+            self.screen.release()
+        wait_until(lambda: self.screen.cursor() == ordinary, "the ordinary pointer after the release")
+
+    def test_press_and_release_on_the_button_change_nothing(self):
+        b = self.button.extents()
+        area = self.on_screen(DESIGNED)
+        self.move(*b.center)
+        self.screen.settle()
+        before = self.screen.screenshot()  # hovered, not pressed
+        self.screen.press()
+        for d in (4, 8, 12):
+            self.move(b.center[0] - d, b.center[1] - d // 2)
+            time.sleep(0.02)
+        # The press began the drag and never reached the button: it is not shown down.
+        self.screen.settle()
+        self.assertNotIn("pressed", self.button.states())
+        during = self.screen.screenshot()
+        changed = sum(1 for p, q in zip(during.pixels(area), before.pixels(area)) if p != q)
+        self.assertEqual(changed, 0, "the button looks pressed")
+        self.screen.release()
+        self.screen.settle()
+        self.assertDrawnAt(DESIGNED)
+        self.assertTrue(self.program.running())
+
+if __name__ == "__main__":
+    desktop.main(globals())

@@ -1,0 +1,305 @@
+#!/usr/bin/python3
+"""mousepaint on a real X server: lines and points drawn with real mouse input and read
+back from the screen, the pointer read back from the X server, and the repaints that
+clear the drawing (covering, minimising, resizing)."""
+
+import ctypes
+import os
+import shutil
+import subprocess
+import tempfile
+
+import desktop
+from desktop import wait_until
+
+BIN_DIR = None  # set by desktop.main from the command line
+X_LEFT, X_MIDDLE, X_RIGHT = 1, 2, 3
+
+
+def program_path():
+    return os.path.join(BIN_DIR, "mousepaint", "mousepaint")
+
+
+class _CursorImage(ctypes.Structure):
+    _fields_ = [("x", ctypes.c_short), ("y", ctypes.c_short),
+                ("width", ctypes.c_ushort), ("height", ctypes.c_ushort),
+                ("xhot", ctypes.c_ushort), ("yhot", ctypes.c_ushort),
+                ("cursor_serial", ctypes.c_ulong),
+                ("pixels", ctypes.POINTER(ctypes.c_ulong))]
+
+
+class XPointer:
+    """The pointer image the X server shows, through the XFixes extension."""
+
+    def __init__(self):
+        self.x11 = ctypes.CDLL("libX11.so.6")
+        self.xfixes = ctypes.CDLL("libXfixes.so.3")
+        self.x11.XOpenDisplay.restype = ctypes.c_void_p
+        self.x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self.x11.XFree.argtypes = [ctypes.c_void_p]
+        self.xfixes.XFixesGetCursorImage.restype = ctypes.POINTER(_CursorImage)
+        self.xfixes.XFixesGetCursorImage.argtypes = [ctypes.c_void_p]
+        self.display = self.x11.XOpenDisplay(os.environ["DISPLAY"].encode())
+        if not self.display:
+            raise RuntimeError("cannot open the X display")
+
+    def close(self):
+        self.x11.XCloseDisplay(self.display)
+
+    def shown(self):
+        """(width, height, hot spot, premultiplied ARGB pixels row by row)."""
+        p = self.xfixes.XFixesGetCursorImage(self.display)
+        if not p:
+            raise RuntimeError("XFixes gave no pointer image")
+        c = p.contents
+        pixels = tuple(c.pixels[i] & 0xFFFFFFFF for i in range(c.width * c.height))
+        shown = (c.width, c.height, (c.xhot, c.yhot), pixels)
+        self.x11.XFree(p)
+        return shown
+
+
+def cursor_file(path):
+    """What a one-image 32-bit cursor file shows: (width, height, hot spot, premultiplied ARGB)."""
+    with open(path, "rb") as f:
+        data = f.read()
+    width, height = data[6] or 256, data[7] or 256
+    hot = (int.from_bytes(data[10:12], "little"), int.from_bytes(data[12:14], "little"))
+    at = int.from_bytes(data[18:22], "little")
+    assert int.from_bytes(data[at + 14:at + 16], "little") == 32, "a 32-bit image expected"
+    rows = data[at + 40:at + 40 + 4 * width * height]
+    pixels = []
+    for y in range(height):
+        row = rows[4 * width * (height - 1 - y):4 * width * (height - y)]  # stored bottom up
+        for x in range(width):
+            b, g, r, a = row[4 * x:4 * x + 4]
+            pre = lambda v: (v * a + 127) // 255
+            pixels.append((a << 24) | (pre(r) << 16) | (pre(g) << 8) | pre(b))
+    return width, height, hot, tuple(pixels)
+
+
+class Canvas:
+    """The running program's client area on the screen."""
+
+    def __init__(self, screen, program):
+        self.screen, self.program = screen, program
+        self.window = program.window()
+        self.client = self.window.extents()
+
+    def at(self, x, y):
+        """A point of the client area, in screen pixels."""
+        return (self.client.x + x, self.client.y + y)
+
+    def drawn(self, shot=None):
+        """Client pixels (x, y) unlike the background, which the bottom-right corner shows."""
+        shot = shot or self.screen.screenshot()
+        c = self.client
+        background = shot.pixel(c.x + c.width - 2, c.y + c.height - 2)
+        return {(x - c.x, y - c.y)
+                for y in range(c.y, c.y + c.height) for x in range(c.x, c.x + c.width)
+                if max(abs(a - b) for a, b in zip(shot.pixel(x, y), background)) > 48}
+
+    def press(self, x, y, button):
+        self.screen.move(*self.at(x, y))
+        self.screen.press(button)
+        self.screen.settle(0.05)
+
+    def move(self, x, y):
+        self.screen.move(*self.at(x, y))
+        self.screen.settle(0.05)
+
+    def release(self, x, y, button):
+        self.screen.move(*self.at(x, y))
+        self.screen.release(button)
+        self.screen.settle()
+
+    def line(self, start, end):
+        self.press(*start, X_LEFT)
+        self.release(*end, X_LEFT)
+
+
+def is_line(pixels, start, end):
+    """One pixel per step along the longer axis, each within half a pixel of the line."""
+    (x0, y0), (x1, y1) = start, end
+    along_x = abs(x1 - x0) >= abs(y1 - y0)
+    steps = max(abs(x1 - x0), abs(y1 - y0))
+    if len(pixels) != steps + 1 or start not in pixels or end not in pixels:
+        return False
+    majors = set()
+    for x, y in pixels:
+        major, minor = (x, y) if along_x else (y, x)
+        m0, n0, m1, n1 = (x0, y0, x1, y1) if along_x else (y0, x0, y1, x1)
+        t = (major - m0) / (m1 - m0) if m1 != m0 else 0
+        if not 0 <= t <= 1 or abs(minor - (n0 + t * (n1 - n0))) > 0.5 + 1e-9:
+            return False
+        majors.add(major)
+    return len(majors) == len(pixels)
+
+
+
+class PaintTest(desktop.ScreenTest):
+    def setUp(self):
+        super().setUp()
+        self.pointer = XPointer()
+        self.addCleanup(self.pointer.close)
+        self.pencil = cursor_file(os.path.join(os.path.dirname(program_path()), "pencil.cur"))
+        self.program = self.screen.start(program_path())
+        self.addCleanup(self.program.stop)
+        self.canvas = Canvas(self.screen, self.program)
+
+    def pointer_is(self, what):
+        shown = self.pointer.shown()
+        width, height, (hx, hy), _ = shown
+        if what == "pencil":
+            return shown == self.pencil
+        # The cross-hair points with its centre, the arrow with its tip at the top left.
+        if what == "cross-hair":
+            return shown != self.pencil and abs(hx - width / 2) <= 2 and abs(hy - height / 2) <= 2
+        if what == "arrow":
+            return shown != self.pencil and hx < width / 4 and hy < height / 4
+        raise ValueError(what)
+
+    def assertPointer(self, what):
+        wait_until(lambda: self.pointer_is(what), f"the {what} pointer", timeout=5 * desktop.SLOW)
+
+    def test_start_shows_an_empty_window_of_the_common_frame(self):
+        self.assertEqual((self.canvas.client.width, self.canvas.client.height), (312, 213))
+        self.canvas.move(150, 100)
+        self.assertPointer("arrow")
+        self.assertEqual(self.canvas.drawn(), set())
+
+    def test_left_drag_draws_one_line_from_press_to_release(self):
+        c = self.canvas
+        c.press(20, 30, X_LEFT)
+        self.assertPointer("cross-hair")
+        for point in [(150, 150), (250, 20), (100, 100)]:  # nothing is drawn on the way
+            c.move(*point)
+        self.assertEqual(c.drawn(), set())
+        self.assertPointer("cross-hair")
+        c.release(60, 50, X_LEFT)
+        self.assertPointer("arrow")
+        drawn = c.drawn()
+        self.assertTrue(is_line(drawn, (20, 30), (60, 50)), sorted(drawn))
+
+    def test_right_drag_leaves_a_point_at_each_move_under_the_pencil(self):
+        c = self.canvas
+        c.press(40, 120, X_RIGHT)
+        self.assertPointer("cross-hair")
+        points = [(50 + 12 * i, 120 - 5 * i) for i in range(1, 11)]
+        for i, point in enumerate(points):
+            c.move(*point)
+            if i == 0:
+                self.assertPointer("pencil")
+        c.release(*points[-1], X_RIGHT)
+        self.assertPointer("arrow")
+        self.assertEqual(c.drawn(), set(points), "a point where each move was reported, no line")
+
+    def test_move_with_left_and_right_held_draws_nothing(self):
+        c = self.canvas
+        c.press(40, 40, X_LEFT)
+        self.screen.press(X_RIGHT)
+        for point in [(80, 60), (120, 80), (160, 100)]:
+            c.move(*point)
+        self.assertPointer("cross-hair")
+        self.assertEqual(c.drawn(), set())
+        self.screen.release(X_RIGHT)
+        c.release(160, 100, X_LEFT)
+        self.assertTrue(is_line(c.drawn(), (40, 40), (160, 100)))
+
+    def test_covering_and_uncovering_clears_only_the_covered_part(self):
+        c = self.canvas
+        c.line((10, 100), (300, 100))
+        self.assertEqual(len(c.drawn()), 291)
+        at = c.at(120, 70)
+        cover = self.screen.start("/usr/bin/display", "-size", "60x60", "-geometry", f"+{at[0]}+{at[1]}",
+                                  "xc:red", cwd=self.screen.tmp)
+        self.addCleanup(cover.stop)
+        shown = wait_until(lambda: self.screen_command("xdotool", "search", "--onlyvisible", "--name", "^ImageMagick")
+                           .split(), "the covering window")[0]
+        wait_until(lambda: self.screen.screenshot().pixel(at[0] + 30, at[1] + 30) == (255, 0, 0),
+                   "the covering window to show")
+        left, right = self.outer_columns(shown)
+        cover.stop()
+        wait_until(lambda: self.screen.screenshot().pixel(at[0] + 30, at[1] + 30) != (255, 0, 0),
+                   "the covering window to go")
+        self.screen.settle()
+        drawn = c.drawn()
+        # The other program decides exactly where its window goes while it starts: a few
+        # pixels at its edges may go either way.
+        edge = 4
+        outside = {(x, 100) for x in range(10, 301) if x < left - edge or x > right + edge}
+        self.assertEqual({p for p in drawn if p[0] < left - edge or p[0] > right + edge}, outside)
+        self.assertEqual({p for p in drawn if left + edge <= p[0] <= right - edge}, set(),
+                         "drawing left where the window was covered")
+        self.assertLessEqual(drawn, {(x, 100) for x in range(10, 301)})
+
+    def outer_columns(self, window):
+        """The first and last client column an X window covers, its border included."""
+        info = dict(line.strip().split(":", 1) for line in self.screen_command("xwininfo", "-id", str(window))
+                    .splitlines() if ":" in line and not line.strip().startswith("xwininfo"))
+        x, width, border = (int(info[k]) for k in ("Absolute upper-left X", "Width", "Border width"))
+        return x - border - self.canvas.client.x, x + width + border - 1 - self.canvas.client.x
+
+    def screen_command(self, *argv):
+        return subprocess.run(argv, env=self.screen.env, capture_output=True, text=True).stdout
+
+    def test_shrinking_and_growing_clears_what_the_window_lost(self):
+        c = self.canvas
+        c.line((10, 100), (300, 100))
+        window = wait_until(self.program.x_windows, "the X window")[0]
+        self.screen.xdotool("windowsize", "--sync", window, 200, 213)
+        self.screen.settle()
+        self.screen.xdotool("windowsize", "--sync", window, 312, 213)
+        self.screen.settle()
+        self.assertEqual(c.drawn(), {(x, 100) for x in range(10, 200)})
+        c.line((250, 50), (250, 150))  # the regained part draws as before
+        self.assertEqual(c.drawn(), {(x, 100) for x in range(10, 200)} | {(250, y) for y in range(50, 151)})
+
+
+class MinimiseTest(desktop.ScreenTest):
+    def test_minimise_and_restore_clears_the_drawing(self):
+        with self.screen.with_window_manager() as screen:
+            program = screen.start(program_path())
+            self.addCleanup(program.stop)
+            c = Canvas(screen, program)
+            c.line((20, 30), (200, 150))
+            self.assertTrue(is_line(c.drawn(), (20, 30), (200, 150)))
+            window = wait_until(program.x_windows, "the X window")[0]
+            screen.xdotool("windowminimize", "--sync", window)
+            wait_until(lambda: window not in program.x_windows(), "the window to be minimised")
+            screen.xdotool("windowactivate", "--sync", window)
+            wait_until(lambda: window in program.x_windows(), "the window to be restored")
+            screen.settle(0.5)
+            c.client = c.window.extents()
+            self.assertEqual(c.drawn(), set())
+            c.line((30, 40), (100, 40))
+            self.assertEqual(c.drawn(), {(x, 40) for x in range(30, 101)})
+
+
+class MissingPencilTest(desktop.ScreenTest):
+    def test_first_right_move_without_the_pencil_reports_and_ends(self):
+        folder = tempfile.mkdtemp(prefix="mousepaint-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        shutil.copy2(program_path(), folder)
+        program = self.screen.start(os.path.join(folder, "mousepaint"))
+        self.addCleanup(program.stop)
+        c = Canvas(self.screen, program)
+        c.line((20, 30), (60, 50))  # the left button needs no pencil
+        self.assertTrue(program.running())
+        c.press(100, 100, X_RIGHT)
+        c.move(110, 100)
+        box = wait_until(lambda: next((w for w in program.application().children
+                                       if w.role in ("alert", "dialog") and "showing" in w.states()), None),
+                         "the report")
+        self.assertTrue(any("pencil.cur" in n.name for n in box.find_all("label")), box.dump())
+        self.screen.release(X_RIGHT)
+        self.screen.click(*box.find("push button", "OK").extents().center)
+        status = program.wait_exit()
+        report = program.stderr().splitlines()
+        self.assertEqual(status, 1, "\n".join(report))
+        self.assertEqual(len(report), 1, "\n".join(report))
+        self.assertTrue(report[0].startswith("mousepaint: runtime error 53: pencil.cur"), report[0])
+
+
+if __name__ == "__main__":
+    desktop.main(globals())
