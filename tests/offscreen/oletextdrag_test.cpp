@@ -1,6 +1,7 @@
 // The text drag program on real widgets: its state after Load, what a drag from Text1
 // offers, and what drops from other programs do to Text2.
 #include <QApplication>
+#include <QClipboard>
 #include <QDrag>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -81,6 +82,24 @@ TEST_F(TextDrag, TypingAndSelectingAsInAnyTextBox)
     key(e, Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), edit("Text2")) << "the designed tab order";
     EXPECT_EQ(text("Text1"), "Привет, !торая строка");
+}
+
+TEST_F(TextDrag, PastingTakesPlainText)
+{
+    QPlainTextEdit* e = edit("Text1");
+    e->setFocus();
+    QGuiApplication::clipboard()->setText("вставка\nв две строки");
+    key(e, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(text("Text1"), "вставка\nв две строки");
+
+    // A clipboard whose owner offered nothing, or no text, pastes nothing.
+    QGuiApplication::clipboard()->setMimeData(new QMimeData);
+    key(e, Qt::Key_V, Qt::ControlModifier);
+    auto* html = new QMimeData;
+    html->setHtml("<b>bold</b>");
+    QGuiApplication::clipboard()->setMimeData(html);
+    key(e, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(text("Text1"), "вставка\nв две строки");
 }
 
 TEST_F(TextDrag, ADragFromText1OffersItsSelectionForCopyOrMove)
