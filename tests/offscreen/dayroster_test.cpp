@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include "form1.h"
@@ -174,20 +173,7 @@ TEST_F(Roster, TheListDoesNotChangeItsSelectionUnderADrag)
 
 TEST(RosterStart, WithoutTheDragIconTheProgramEndsWithTheReport)
 {
-    QTemporaryDir folder;  // a program folder without Drag1pg.ico
-    ASSERT_TRUE(folder.isValid());
-    offscreen::MessageBoxes boxes;
-    auto program = std::make_unique<Program>(std::make_unique<dayroster::Form1>(),
-                                             folder.path().toStdString(), "dayroster");
-    program->loadAndShow();
-    EXPECT_TRUE(program->host().ended());
-    EXPECT_NE(program->host().exitCode(), 0);
-    EXPECT_FALSE(program->window()->isVisible());
-    ASSERT_EQ(boxes.shown().size(), 1u);
-    const QString text = boxes.shown()[0].text;
-    EXPECT_TRUE(text.startsWith("dayroster: ")) << text.toStdString();
-    EXPECT_TRUE(text.contains("Drag1pg.ico")) << text.toStdString();
-    EXPECT_EQ(program->host().report(), text);
+    auto program = offscreen::startWithoutFiles(std::make_unique<dayroster::Form1>(), "dayroster", "Drag1pg.ico");
     // Steps before the picture had run.
     EXPECT_EQ(qobject_cast<QListWidget*>(program->widget("List1"))->count(), 3);
     EXPECT_EQ(program->form().Caption.get(), "");

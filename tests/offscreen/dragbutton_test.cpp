@@ -4,7 +4,6 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -286,19 +285,7 @@ TEST_F(DragButton, TheFractionalPlaceIsKeptAndReadByName)
 
 TEST(DragButtonStart, WithoutTheDragIconLoadStopsAtTheIconAndTheProgramEnds)
 {
-    QTemporaryDir folder;  // a program folder without Drag1pg.ico
-    ASSERT_TRUE(folder.isValid());
-    offscreen::MessageBoxes boxes;
-    auto program = std::make_unique<Program>(std::make_unique<dragbutton::Form1>(),
-                                             folder.path().toStdString(), "dragbutton");
-    program->loadAndShow();
-    EXPECT_TRUE(program->host().ended());
-    EXPECT_NE(program->host().exitCode(), 0);
-    EXPECT_FALSE(program->window()->isVisible());
-    ASSERT_EQ(boxes.shown().size(), 1u);
-    const QString text = boxes.shown()[0].text;
-    EXPECT_TRUE(text.startsWith("dragbutton: ")) << text.toStdString();
-    EXPECT_TRUE(text.contains("Drag1pg.ico")) << text.toStdString();
+    auto program = offscreen::startWithoutFiles(std::make_unique<dragbutton::Form1>(), "dragbutton", "Drag1pg.ico");
     // The steps before the icon had run.
     auto& button = static_cast<formrt::CommandButton&>(program->control("Command1"));
     EXPECT_EQ(program->form().Caption.get(), "Пример drag and drop операции");

@@ -3,7 +3,9 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMouseEvent>
+#include <QTemporaryDir>
 #include <QTimer>
+#include <gtest/gtest.h>
 #include <stdexcept>
 
 #include "formrt/app.h"
@@ -79,6 +81,27 @@ void Program::drag(std::initializer_list<std::pair<double, double>> path, Qt::Mo
     press(it->first, it->second, button, keys);
     for (++it; it != path.end(); ++it) move(it->first, it->second, keys);
     release((path.end() - 1)->first, (path.end() - 1)->second, button, keys);
+}
+
+std::unique_ptr<Program> startWithoutFiles(std::unique_ptr<formrt::Form> form, const std::string& title,
+                                           const std::string& file)
+{
+    QTemporaryDir folder;
+    EXPECT_TRUE(folder.isValid());
+    MessageBoxes boxes;
+    auto program = std::make_unique<Program>(std::move(form), folder.path().toStdString(), title);
+    program->loadAndShow();
+    EXPECT_TRUE(program->host().ended());
+    EXPECT_NE(program->host().exitCode(), 0);
+    EXPECT_FALSE(program->window()->isVisible());
+    EXPECT_EQ(boxes.shown().size(), 1u);
+    if (!boxes.shown().empty()) {
+        const QString text = boxes.shown()[0].text;
+        EXPECT_TRUE(text.startsWith(QString::fromStdString(title + ": "))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QString::fromStdString(file))) << text.toStdString();
+        EXPECT_EQ(program->host().report(), text);
+    }
+    return program;
 }
 
 MessageBoxes::MessageBoxes()

@@ -57,6 +57,12 @@ private:
     Qt::MouseButtons held_;
 };
 
+// Starts a program from an empty folder, where its picture files are not, and checks the
+// runtime's report of the failed Load: one message box naming the program and `file`, the
+// same line kept by the host, the window never shown, a non-zero exit status.
+std::unique_ptr<Program> startWithoutFiles(std::unique_ptr<formrt::Form> form, const std::string& title,
+                                           const std::string& file);
+
 // Closes each message box the program opens, keeping what it showed.
 struct ShownBox {
     QString title, text;
