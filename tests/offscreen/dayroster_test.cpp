@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include "form1.h"
@@ -177,6 +178,29 @@ TEST(RosterStart, WithoutTheDragIconTheProgramEndsWithTheReport)
     // Steps before the picture had run.
     EXPECT_EQ(qobject_cast<QListWidget*>(program->widget("List1"))->count(), 3);
     EXPECT_EQ(program->form().Caption.get(), "");
+}
+
+TEST(RosterStart, WithABadDragIconTheProgramEndsWithTheReportAlone)
+{
+    // The shipped icon cut short: its directory promises more than the file holds.
+    QFile shipped(QString(PROGRAM_DIR) + "/Drag1pg.ico");
+    ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
+    const QByteArray whole = shipped.readAll();
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QFile cut(folder.filePath("Drag1pg.ico"));
+    ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+    cut.write(whole.left(1000));
+    cut.close();
+
+    testing::internal::CaptureStderr();
+    auto program = offscreen::startWithBadFile(std::make_unique<dayroster::Form1>(), "dayroster",
+                                               folder.path().toStdString(), "Drag1pg.ico", "1000 bytes");
+    std::string err = testing::internal::GetCapturedStderr();
+    // The offscreen platform itself notes, when a box opens, what it cannot do.
+    const std::string platformNote = "This plugin does not support propagateSizeHints()\n";
+    if (const auto at = err.find(platformNote); at != std::string::npos) err.erase(at, platformNote.size());
+    EXPECT_EQ(err, program->host().report().toStdString() + "\n") << "one line, the report, and nothing else";
 }
 
 }  // namespace

@@ -83,13 +83,14 @@ void Program::drag(std::initializer_list<std::pair<double, double>> path, Qt::Mo
     release((path.end() - 1)->first, (path.end() - 1)->second, button, keys);
 }
 
-std::unique_ptr<Program> startWithoutFiles(std::unique_ptr<formrt::Form> form, const std::string& title,
-                                           const std::string& file)
+namespace {
+
+std::unique_ptr<Program> startAndExpectReport(std::unique_ptr<formrt::Form> form, const std::string& title,
+                                              const std::string& folder, const std::string& file,
+                                              const std::string& problem)
 {
-    QTemporaryDir folder;
-    EXPECT_TRUE(folder.isValid());
     MessageBoxes boxes;
-    auto program = std::make_unique<Program>(std::move(form), folder.path().toStdString(), title);
+    auto program = std::make_unique<Program>(std::move(form), folder, title);
     program->loadAndShow();
     EXPECT_TRUE(program->host().ended());
     EXPECT_NE(program->host().exitCode(), 0);
@@ -99,9 +100,27 @@ std::unique_ptr<Program> startWithoutFiles(std::unique_ptr<formrt::Form> form, c
         const QString text = boxes.shown()[0].text;
         EXPECT_TRUE(text.startsWith(QString::fromStdString(title + ": "))) << text.toStdString();
         EXPECT_TRUE(text.contains(QString::fromStdString(file))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QString::fromStdString(problem))) << text.toStdString();
         EXPECT_EQ(program->host().report(), text);
     }
     return program;
+}
+
+}  // namespace
+
+std::unique_ptr<Program> startWithoutFiles(std::unique_ptr<formrt::Form> form, const std::string& title,
+                                           const std::string& file)
+{
+    QTemporaryDir folder;
+    EXPECT_TRUE(folder.isValid());
+    return startAndExpectReport(std::move(form), title, folder.path().toStdString(), file, "not found");
+}
+
+std::unique_ptr<Program> startWithBadFile(std::unique_ptr<formrt::Form> form, const std::string& title,
+                                          const std::string& folder, const std::string& file,
+                                          const std::string& problem)
+{
+    return startAndExpectReport(std::move(form), title, folder, file, problem);
 }
 
 MessageBoxes::MessageBoxes()

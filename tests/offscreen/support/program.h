@@ -62,6 +62,10 @@ private:
 // same line kept by the host, the window never shown, a non-zero exit status.
 std::unique_ptr<Program> startWithoutFiles(std::unique_ptr<formrt::Form> form, const std::string& title,
                                            const std::string& file);
+// The same, from `folder`, where `file` is there but bad; the report must also say `problem`.
+std::unique_ptr<Program> startWithBadFile(std::unique_ptr<formrt::Form> form, const std::string& title,
+                                          const std::string& folder, const std::string& file,
+                                          const std::string& problem);
 
 // Closes each message box the program opens, keeping what it showed.
 struct ShownBox {
