@@ -3,6 +3,7 @@
 // the parser's promises is a finding.
 #include "formrt/error.h"
 #include "formrt/picture.h"
+#include "../tests/core/picture_builder.h"  // crc32, as the seeds are sealed
 
 #include <cstdint>
 #include <cstdlib>
@@ -12,16 +13,7 @@ extern "C" std::size_t LLVMFuzzerMutate(std::uint8_t* data, std::size_t size, st
 
 namespace {
 
-std::uint32_t crc32(const std::uint8_t* p, std::size_t n)
-{
-    std::uint32_t v = 0xFFFFFFFFu;
-    for (std::size_t i = 0; i < n; ++i) {
-        v ^= p[i];
-        for (int k = 0; k < 8; ++k)
-            v = (v & 1) ? 0xEDB88320u ^ (v >> 1) : v >> 1;
-    }
-    return v ^ 0xFFFFFFFFu;
-}
+using picture_test::crc32;
 
 std::uint32_t be32(const std::uint8_t* p) { return std::uint32_t(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3]; }
 
