@@ -170,9 +170,7 @@ bool Form::pointer(const PointerInput& in)
         // The widgets under a drag do not react to the mouse; every drag ends at a release.
         if (in.kind == PointerInput::Move) dragMove(in.x, in.y);
         if (in.kind == PointerInput::Release) dragDrop(in.x, in.y);
-        // The press that began the drag belongs to the drag: no MouseUp follows it.
-        captured_ = nullptr;
-        capturedForm_ = false;
+        endPress();  // the press that began the drag belongs to it: no MouseUp follows
         return true;
     }
 
