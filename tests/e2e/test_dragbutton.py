@@ -67,7 +67,7 @@ class DragButtonTest(desktop.ScreenTest):
         xs, ys = [], []
         for y in range(c.y, c.y + c.height):
             for x in range(c.x, c.x + c.width):
-                if max(abs(a - b) for a, b in zip(shot.pixel(x, y), background)) > 24:
+                if not shot.hides(x, y) and max(abs(a - b) for a, b in zip(shot.pixel(x, y), background)) > 24:
                     xs.append(x)
                     ys.append(y)
         if not xs:
@@ -164,7 +164,8 @@ class DragButtonTest(desktop.ScreenTest):
         self.move(*b.center)
         self.screen.settle()
         ordinary = self.screen.cursor()
-        self.assertNotEqual(ordinary.opaque(), icon.opaque())
+        self.assertIsNotNone(ordinary)
+        self.assertFalse(self.screen.shows_pointer(icon))
         places = {
             "button itself": (b.center[0] + 10, b.center[1] + 5),
             "bare form": self.at(250, 180),
@@ -175,9 +176,7 @@ class DragButtonTest(desktop.ScreenTest):
         try:
             for what, point in places.items():
                 self.move(*point)
-                shown = wait_until(lambda: (c := self.screen.cursor()).opaque() == icon.opaque() and c,
-                                   f"the drag icon as the pointer over the {what}")
-                self.assertEqual(shown.opaque_colours(), icon.opaque_colours(), what)
+                wait_until(lambda: self.screen.shows_pointer(icon), f"the drag icon as the pointer over the {what}")
         finally:
             self.screen.release()
         wait_until(lambda: self.screen.cursor() == ordinary, "the ordinary pointer after the release")
@@ -196,7 +195,7 @@ class DragButtonTest(desktop.ScreenTest):
         self.screen.settle()
         self.assertNotIn("pressed", self.button.states())
         during = self.screen.screenshot()
-        changed = sum(1 for p, q in zip(during.pixels(area), before.pixels(area)) if p != q)
+        changed = during.changed(before, area)
         self.assertEqual(changed, 0, "the button looks pressed")
         self.screen.release()
         self.screen.settle()

@@ -97,7 +97,7 @@ class Canvas:
         background = shot.pixel(c.x + c.width - 2, c.y + c.height - 2)
         return {(x - c.x, y - c.y)
                 for y in range(c.y, c.y + c.height) for x in range(c.x, c.x + c.width)
-                if max(abs(a - b) for a, b in zip(shot.pixel(x, y), background)) > 48}
+                if not shot.hides(x, y) and max(abs(a - b) for a, b in zip(shot.pixel(x, y), background)) > 48}
 
     def press(self, x, y, button):
         self.screen.move(*self.at(x, y))
