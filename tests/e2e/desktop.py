@@ -374,6 +374,7 @@ class Program:
 
     def stop(self):
         self.desktop._stop(self.proc)
+        print("STDERR", self.exe, repr(self.stderr()), file=sys.stderr)
 
 
 _current = None

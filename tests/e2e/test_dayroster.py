@@ -140,14 +140,14 @@ class RosterTest(desktop.ScreenTest):
                 self.screen.move(*r.item("Трус").extents().center)
                 self.screen.settle()
                 ordinary = self.screen.cursor()
-                self.assertNotEqual(ordinary.opaque(), icon.opaque())
+                self.assertIsNotNone(ordinary)
+                self.assertFalse(self.screen.shows_pointer(icon))
                 self.screen.press(button)
                 try:
                     for what, point in places.items():
                         self.screen.move(*point)
-                        shown = wait_until(lambda: (c := self.screen.cursor()).opaque() == icon.opaque() and c,
-                                           f"the drag icon as the pointer over the {what}")
-                        self.assertEqual(shown.opaque_colours(), icon.opaque_colours(), what)
+                        wait_until(lambda: self.screen.shows_pointer(icon),
+                                   f"the drag icon as the pointer over the {what}")
                 finally:
                     self.screen.release(button)
                 wait_until(lambda: self.screen.cursor() == ordinary, "the ordinary pointer after the release")

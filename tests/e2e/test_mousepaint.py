@@ -9,8 +9,10 @@ import shutil
 import subprocess
 import tempfile
 
+import unittest
+
 import desktop
-from desktop import wait_until
+from desktop import Cursor, wait_until
 
 BIN_DIR = None  # set by desktop.main from the command line
 X_LEFT, X_MIDDLE, X_RIGHT = 1, 2, 3
@@ -92,6 +94,10 @@ class Canvas:
 
     def drawn(self, shot=None):
         """Client pixels (x, y) unlike the background, which the bottom-right corner shows."""
+        if shot is None and self.screen.backend != "x11" and not self.screen.buttons_held:
+            # This screen shows the pointer; with no button held a move draws nothing, so
+            # it goes aside, out of the window.
+            self.screen.move(self.client.x + self.client.width + 40, self.client.y + self.client.height // 2)
         shot = shot or self.screen.screenshot()
         c = self.client
         background = shot.pixel(c.x + c.width - 2, c.y + c.height - 2)
@@ -137,18 +143,39 @@ def is_line(pixels, start, end):
 
 
 
+class ScreenPointer:
+    """The pointer as the screen shows it, where no server tells its image: the pencil
+    where the screen shows the pencil, else the theme's shape it shows."""
+
+    def __init__(self, screen, pencil):
+        self.screen, self.pencil = screen, pencil
+        width, height, hot, pixels = pencil
+        self.image = Cursor(width, height, hot, "pencil.cur", pixels)
+
+    def shown(self):
+        if self.screen.shows_pointer(self.image):
+            return self.pencil
+        c = self.screen.cursor()
+        return None if c is None else (c.width, c.height, c.hot, c.argb)
+
+
 class PaintTest(desktop.ScreenTest):
     def setUp(self):
         super().setUp()
-        self.pointer = XPointer()
-        self.addCleanup(self.pointer.close)
         self.pencil = cursor_file(os.path.join(os.path.dirname(program_path()), "pencil.cur"))
+        if self.screen.backend == "x11":
+            self.pointer = XPointer()
+            self.addCleanup(self.pointer.close)
+        else:
+            self.pointer = ScreenPointer(self.screen, self.pencil)
         self.program = self.screen.start(program_path())
         self.addCleanup(self.program.stop)
         self.canvas = Canvas(self.screen, self.program)
 
     def pointer_is(self, what):
         shown = self.pointer.shown()
+        if shown is None:
+            return False
         width, height, (hx, hy), _ = shown
         if what == "pencil":
             return shown == self.pencil
@@ -207,6 +234,9 @@ class PaintTest(desktop.ScreenTest):
         self.assertTrue(is_line(c.drawn(), (40, 40), (160, 100)))
 
     def test_covering_and_uncovering_clears_only_the_covered_part(self):
+        if self.screen.backend != "x11":
+            raise unittest.SkipTest("a Wayland compositor keeps a covered window's picture and asks "
+                                    "for no repaint, so uncovering clears nothing")
         c = self.canvas
         c.line((10, 100), (300, 100))
         self.assertEqual(len(c.drawn()), 291)
@@ -244,13 +274,17 @@ class PaintTest(desktop.ScreenTest):
         return subprocess.run(argv, env=self.screen.env, capture_output=True, text=True).stdout
 
     def test_shrinking_and_growing_clears_what_the_window_lost(self):
+        if self.screen.backend != "x11":
+            raise unittest.SkipTest("on Wayland a resized window paints a new buffer whole: some or all "
+                                    "of the drawing goes, not only what the window lost")
         c = self.canvas
         c.line((10, 100), (300, 100))
-        window = wait_until(self.program.x_windows, "the X window")[0]
-        self.screen.xdotool("windowsize", "--sync", window, 200, 213)
-        self.screen.settle()
-        self.screen.xdotool("windowsize", "--sync", window, 312, 213)
-        self.screen.settle()
+        window = wait_until(self.program.x_windows, "the program's window")[0]
+        for width in (200, 312):
+            self.screen.resize_window(window, width, 213)
+            wait_until(lambda: c.window.extents().width == width, f"the window to be {width} wide")
+            self.screen.settle()
+            c.client = c.window.extents()  # a compositor may move it as it resizes
         self.assertEqual(c.drawn(), {(x, 100) for x in range(10, 200)})
         c.line((250, 50), (250, 150))  # the regained part draws as before
         self.assertEqual(c.drawn(), {(x, 100) for x in range(10, 200)} | {(250, y) for y in range(50, 151)})
@@ -258,6 +292,9 @@ class PaintTest(desktop.ScreenTest):
 
 class MinimiseTest(desktop.ScreenTest):
     def test_minimise_and_restore_clears_the_drawing(self):
+        if self.screen.backend != "x11":
+            raise unittest.SkipTest("Wayland tells a client nothing when its window is hidden and "
+                                    "shown again, so there is no repaint to clear the drawing")
         with self.screen.with_window_manager() as screen:
             program = screen.start(program_path())
             self.addCleanup(program.stop)

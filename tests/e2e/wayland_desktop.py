@@ -269,7 +269,7 @@ class WaylandDesktop(desktop.Desktop):
         self.rfb = wait_until(lambda: self._connect(vnc), "wayvnc to take a client")
         self._buttons = 0
         self._known = []  # pointer images the tests look for
-        self._pointer = (width // 2, height // 2)
+        self._pointer = (width - 1, height - 1)  # in a corner, away from the windows
         self.rfb.pointer(0, *self._pointer)
         self.rfb.sync()
 
@@ -368,8 +368,12 @@ class WaylandDesktop(desktop.Desktop):
         self.swaymsg(f"[con_id={window}] move position {x} {y}")
 
     def resize_window(self, window, width, height):
-        """Gives a window's content a new size."""
-        self.swaymsg(f"[con_id={window}] resize set width {width} px height {height} px")
+        """Gives a window's content a new size (sway sizes the frame: border and title bar)."""
+        v = next(v for v in self.views() if v["id"] == window)
+        r, w, d = v["rect"], v["window_rect"], v["deco_rect"]
+        outer_w = width + r["width"] - w["width"]
+        outer_h = height + r["height"] - w["height"] + d["height"]
+        self.swaymsg(f"[con_id={window}] resize set width {outer_w} px height {outer_h} px")
 
     def focus_window(self, window):
         self.swaymsg(f"[con_id={window}] focus")
@@ -416,6 +420,10 @@ class WaylandDesktop(desktop.Desktop):
 
     def pointer(self):
         return self._pointer
+
+    @property
+    def buttons_held(self):
+        return self._buttons != 0
 
     def cursor(self):
         """The pointer's shape, as far as the screen shows one of the theme's common shapes

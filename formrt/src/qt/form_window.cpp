@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QWindow>
 
 #include "drawing_surface.h"
 #include "picture_qt.h"
@@ -24,6 +25,14 @@ Integer shiftMask(Qt::KeyboardModifiers m)
     return Integer((m & Qt::ShiftModifier ? ShiftKeys::Shift : 0) |
                    (m & Qt::ControlModifier ? ShiftKeys::Ctrl : 0) |
                    (m & Qt::AltModifier ? ShiftKeys::Alt : 0));
+}
+
+// Whether the platform lets a window take the pointer. A Wayland compositor gives no grab
+// to an ordinary window (the plugin warns of each request), and needs none: while a button
+// is held it sends the moves and the release to the pressed window anyway.
+bool platformGrabsPointer()
+{
+    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }
 
 }  // namespace
@@ -74,15 +83,21 @@ void FormWindow::beginDragPointer(const Picture& icon)
         QApplication::setOverrideCursor(cursor);
     dragPointer_ = true;
     // The form keeps the mouse for the whole drag: the pressed widget, which held it until
-    // now, may be hidden by a DragOver, and a hidden widget loses the mouse.
-    grabMouse();
+    // now, may be hidden by a DragOver, and a hidden widget loses the mouse. Without a
+    // platform grab the form takes its window's mouse events before the toolkit routes them
+    // (the toolkit drops moves and the release once the pressed widget is gone).
+    if (platformGrabsPointer())
+        grabMouse();
+    else if (QWindow* native = windowHandle())
+        native->installEventFilter(this);
 }
 
 void FormWindow::endDragPointer()
 {
     if (!dragPointer_) return;
     dragPointer_ = false;
-    releaseMouse();
+    if (mouseGrabber() == this) releaseMouse();
+    if (QWindow* native = windowHandle()) native->removeEventFilter(this);
     QApplication::restoreOverrideCursor();
 }
 
@@ -118,6 +133,10 @@ bool FormWindow::eventFilter(QObject* watched, QEvent* event)
     case QEvent::MouseButtonDblClick:
     case QEvent::MouseButtonRelease:
     case QEvent::MouseMove:
+        if (dragPointer_ && watched == windowHandle()) {
+            mouse(this, static_cast<QMouseEvent*>(event));
+            return true;  // the form's alone for the drag, as a grab would make it
+        }
         if (auto* w = qobject_cast<QWidget*>(watched); w && (w == this || peers_.contains(w)))
             return mouse(w, static_cast<QMouseEvent*>(event));
         break;
