@@ -374,7 +374,6 @@ class Program:
 
     def stop(self):
         self.desktop._stop(self.proc)
-        print("STDERR", self.exe, repr(self.stderr()), file=sys.stderr)
 
 
 _current = None
