@@ -263,6 +263,10 @@ class Node:
         return [type(self)(c) for c in (self.acc.get_child_at_index(i) for i in range(self.acc.get_child_count()))
                 if c is not None]
 
+    def to_screen(self, x, y):
+        """A point AT-SPI gave for this node in screen coordinates, on the screen."""
+        return (x, y)
+
     def extents(self):
         """Where it is on the screen, in pixels."""
         e = self.acc.get_extents(Atspi.CoordType.SCREEN)

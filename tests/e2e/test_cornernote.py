@@ -7,6 +7,7 @@ import math
 import os
 import re
 import subprocess
+import unittest
 
 import desktop
 from desktop import Rect, wait_until
@@ -120,6 +121,8 @@ class CornerCase(desktop.ScreenTest):
 
     def setUp(self):
         super().setUp()
+        if self.screen.backend != "x11":
+            raise unittest.SkipTest("the frame is measured through the X server (xwininfo, xprop)")
         self.assertTrue(self.screen.window_manager)
         env = self.screen.env
         env["QT_LOGGING_RULES"] = "qt.qpa.input.events=true"

@@ -5,7 +5,9 @@ drag and drop (XDND), between its two boxes and to and from programs of another 
 through the accessibility bus and from what zenity prints."""
 
 import os
+import re
 import time
+import unittest
 import warnings
 
 import desktop
@@ -37,7 +39,7 @@ def length(node):
 def char_point(node, offset):
     """The screen point in the middle of one character of a text box."""
     r = text_of(node).get_character_extents(offset, Atspi.CoordType.SCREEN)
-    return (r.x + r.width // 2, r.y + r.height // 2)
+    return node.to_screen(r.x + r.width // 2, r.y + r.height // 2)
 
 
 class TextDrag:
@@ -54,7 +56,7 @@ class TextDrag:
         self.screen.click(*box.extents().center)
         self.screen.key("ctrl+End")
         before = box.text()
-        self.screen.xdotool("type", "--delay", "30", text)
+        self.screen.type_text(text)
         wait_until(lambda: box.text() == before + text, f"the box to hold {before + text!r}")
 
     def select_last(self, box, count):
@@ -107,10 +109,21 @@ def xdnd_drag(screen, start, end, hold=(), via=()):
     return pointers
 
 
+# What the toolkit's Wayland plugin (Qt 6.4) does not give a text drag, measured on sway.
+WAYLAND_NO_EFFECT = ("on Wayland the drag's source is not told a move: Text1 keeps text moved "
+                     "into another program")
+WAYLAND_NO_KEYS = "on Wayland the drop does not see Ctrl held: a drag between the boxes always moves"
+
+
+def x11_only(screen, reason):
+    if screen.backend != "x11":
+        raise unittest.SkipTest(reason)
+
+
 class ScreenTest(desktop.ScreenTest):
     def setUp(self):
         super().setUp()
-        self.screen.env["GDK_BACKEND"] = "x11"  # GTK peers on this X server
+        self.screen.env["GDK_BACKEND"] = self.screen.gdk_backend  # GTK peers on this desktop
 
     def start_program(self):
         program = self.screen.start(program_path())
@@ -135,7 +148,7 @@ class ScreenTest(desktop.ScreenTest):
         does not give a GTK window the keyboard; the test hands it over."""
         self.screen.click(*view.extents().center)
         window = wait_until(program.x_windows, "its X window")[0]
-        self.screen.xdotool("windowfocus", "--sync", window)
+        self.screen.focus_window(window)
         self.screen.key("ctrl+a")
 
     def zenity_result(self, zenity, window):
@@ -166,7 +179,10 @@ class ScreenTest(desktop.ScreenTest):
     def assertStillRunning(self, app):
         self.screen.settle()
         self.assertTrue(app.program.running(), app.program.stderr())
-        self.assertEqual(app.program.stderr(), "")
+        err = app.program.stderr()
+        if self.screen.backend == "wayland":  # a known toolkit line there, explained in the README
+            err = re.sub(r"(?m)^QWidget\(0x[0-9a-f]+\) : No drag target set\.\n", "", err)
+        self.assertEqual(err, "")
 
 
 class StartTest(ScreenTest):
@@ -187,6 +203,7 @@ class StartTest(ScreenTest):
 
 class BetweenTheBoxesTest(ScreenTest):
     def test_a_drag_moves_the_selection_and_ctrl_copies_it(self):
+        x11_only(self.screen, WAYLAND_NO_KEYS)
         cases = [  # keys held at the drop; the drop handler's effect: 1 copy (Ctrl alone), 2 move
             ("no key", (), False),
             ("Ctrl", ("ctrl",), True),
@@ -221,7 +238,8 @@ class BetweenTheBoxesTest(ScreenTest):
         for what, point in places.items():
             with self.subTest(what):
                 accepting, refusing = xdnd_drag(self.screen, char_point(app.text1, 5), point, via=[over_text2])
-                self.assertNotEqual(refusing, accepting, "the pointer shows that no drop is taken there")
+                if self.screen.backend == "x11":  # the Wayland compositor shows no drop pointer
+                    self.assertNotEqual(refusing, accepting, "the pointer shows that no drop is taken there")
                 self.screen.settle()
                 self.assertEqual((app.text1.text(), app.text2.text()), ("one two", "hello"))
         self.assertStillRunning(app)
@@ -240,6 +258,7 @@ class WithAnotherProgramTest(ScreenTest):
         self.assertStillRunning(app)
 
     def test_text1_dragged_into_zenity(self):
+        x11_only(self.screen, WAYLAND_NO_EFFECT)
         app = self.start_program()
         for what, keys, stays in (("no key", (), False), ("Ctrl", ("ctrl",), True)):
             with self.subTest(what):
@@ -257,6 +276,7 @@ class WithAnotherProgramTest(ScreenTest):
         self.assertStillRunning(app)
 
     def test_megabytes_of_cyrillic_lines_cross_intact(self):
+        x11_only(self.screen, WAYLAND_NO_EFFECT)
         app = self.start_program()
         # zenity -> Text2, by drag and drop.
         zenity, window, view = self.start_zenity(BIG)
@@ -285,8 +305,9 @@ class WithAnotherProgramTest(ScreenTest):
         # Text1 -> Text2 of a second instance of the program, moved.
         other = self.start_program()
         window_id = wait_until(other.program.x_windows, "the second window")[0]
-        self.screen.xdotool("windowmove", "--sync", window_id, 500, 0)
-        wait_until(lambda: other.window.extents().x == 500, "the second window to move")
+        self.screen.move_window(window_id, 500, 0)
+        # Its frame's left edge goes there: a compositor's border may stand left of the content.
+        wait_until(lambda: 500 <= other.window.extents().x <= 504, "the second window to move")
         xdnd_drag(self.screen, (box.x + 12, box.y + 10), other.text2.extents().center)
         self.waitForText(other.text2, BIG, "the other Text2 to take all of it")
         self.waitForText(app.text1, "", "a move to take the text out of Text1")
@@ -324,8 +345,9 @@ class WithAnotherProgramTest(ScreenTest):
                 self.assertEqual(app.text2.text(), "hello")
             source.stop()
         (off, on), (text_off, text_on) = pointers["picture"], pointers["text"]
-        self.assertEqual(on, off, "over Text2 a picture shows the pointer of no drop")
-        self.assertNotEqual(text_on, text_off, "text may be dropped there")
+        if self.screen.backend == "x11":  # the Wayland compositor shows no drop pointer
+            self.assertEqual(on, off, "over Text2 a picture shows the pointer of no drop")
+            self.assertNotEqual(text_on, text_off, "text may be dropped there")
         self.assertEqual(app.text2.text(), "abc")
         self.assertStillRunning(app)
 

@@ -37,9 +37,11 @@ output * resolution {width}x{height} position 0 0 scale 1
 seat * xcursor_theme {theme} {size}
 default_border normal
 default_floating_border normal
-# Forms keep their designed size: every window floats, where it opens.
-for_window [app_id=".*"] floating enable
-for_window [title=".*"] floating enable
+# Forms keep their designed size: every window floats. Each opens in the top-left corner,
+# as on a bare X server; the other programs of the tests open beside it, not over it.
+for_window [title=".*"] floating enable, move position 0 0
+for_window [app_id="zenity"] move position 600 0
+for_window [title="drag source"] move position 400 300
 focus_on_window_activation focus
 """
 
@@ -195,12 +197,16 @@ class WaylandNode(Node):
                 return acc
             acc = parent
 
-    def extents(self):
-        e = Node.extents(self)
+    def to_screen(self, x, y):
         top = self.toplevel()
         origin = Node(top).extents()
         placed = desktop.current().window_of(top.get_process_id(), Node(top).name)
-        return Rect(placed.x + e.x - origin.x, placed.y + e.y - origin.y, e.width, e.height)
+        return (placed.x + x - origin.x, placed.y + y - origin.y)
+
+    def extents(self):
+        e = Node.extents(self)
+        x, y = self.to_screen(e.x, e.y)
+        return Rect(x, y, e.width, e.height)
 
 
 class WaylandProgram(Program):
