@@ -198,9 +198,13 @@ class WindowTest(desktop.ScreenTest):
             self.addCleanup(program.stop)
             Roster(screen, program)
             window = wait_until(program.x_windows, "the roster's X window")[0]
-            # Empty at the window system itself, in both title properties.
-            for prop in ("_NET_WM_NAME", "WM_NAME"):
-                self.assertEqual(screen.x_property(window, prop), "", prop)
+            # Empty at the window system itself: in both X title properties, or the title the
+            # Wayland compositor holds.
+            if screen.backend == "x11":
+                for prop in ("_NET_WM_NAME", "WM_NAME"):
+                    self.assertEqual(screen.x_property(window, prop), "", prop)
+            else:
+                self.assertIn(screen.window_title(window), ("", None))
             program.close_window()
             status = program.wait_exit()
             self.assertEqual((status, program.stderr()), (0, ""))

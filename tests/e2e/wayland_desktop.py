@@ -367,7 +367,14 @@ class WaylandDesktop(desktop.Desktop):
         return contextlib.nullcontext(self)
 
     def window_title(self, window):
+        """The title the compositor holds for a window (None for none set)."""
         return next(v["name"] for v in self.views() if v["id"] == window)
+
+    def start(self, exe, *args, cwd=None):
+        # The pointer is in the pictures of this screen: a new program opens with it aside.
+        if not self.buttons_held:
+            self.move(self.size[0] - 1, self.size[1] - 1)
+        return super().start(exe, *args, cwd=cwd)
 
     def move_window(self, window, x, y):
         """Moves a window so that its frame's top-left corner is at x, y."""
