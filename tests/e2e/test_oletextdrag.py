@@ -5,7 +5,6 @@ drag and drop (XDND), between its two boxes and to and from programs of another 
 through the accessibility bus and from what zenity prints."""
 
 import os
-import re
 import time
 import unittest
 import warnings
@@ -179,10 +178,7 @@ class ScreenTest(desktop.ScreenTest):
     def assertStillRunning(self, app):
         self.screen.settle()
         self.assertTrue(app.program.running(), app.program.stderr())
-        err = app.program.stderr()
-        if self.screen.backend == "wayland":  # a known toolkit line there, explained in the README
-            err = re.sub(r"(?m)^QWidget\(0x[0-9a-f]+\) : No drag target set\.\n", "", err)
-        self.assertEqual(err, "")
+        self.assertEqual(app.program.stderr(), "")
 
 
 class StartTest(ScreenTest):

@@ -8,6 +8,7 @@
 
 #include "drawing_surface.h"
 #include "picture_qt.h"
+#include "platform.h"
 #include "widget_peer.h"
 
 namespace formrt::qt {
@@ -27,14 +28,6 @@ Integer shiftMask(Qt::KeyboardModifiers m)
                    (m & Qt::AltModifier ? ShiftKeys::Alt : 0));
 }
 
-// Whether the platform lets a window take the pointer. A Wayland compositor gives no grab
-// to an ordinary window (the plugin warns of each request), and needs none: while a button
-// is held it sends the moves and the release to the pressed window anyway.
-bool platformGrabsPointer()
-{
-    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
-}
-
 }  // namespace
 
 FormWindow::FormWindow(Form& form) : form_(form)
@@ -50,6 +43,10 @@ FormWindow::FormWindow(Form& form) : form_(form)
     small.setPointSizeF(8);
     setFont(small);
     setMouseTracking(true);
+    // The form is the drop target wherever no control takes drops, and refuses them: a
+    // platform that delivers a drop the window's controls refused (Wayland does) then
+    // hands it to the form, not to nobody.
+    setAcceptDrops(true);
     installEventFilter(this);
     form_.attach(*this);
     surface_ = std::make_unique<DrawingSurface>(*this, form_, units_);

@@ -5,11 +5,14 @@
 
 #include "formrt/app.h"
 #include "formrt/qt/form_host.h"
+#include "platform.h"
 
 namespace formrt {
 
 int run(int argc, char** argv, const std::function<std::unique_ptr<Form>()>& makeForm)
 {
+    std::unique_ptr<Form> form = makeForm();
+    qt::choosePlatform(form->design());
     QApplication application(argc, argv);
     // The platform shows the application's name in place of an empty title unless a
     // display name is set: an empty one keeps an empty caption empty.
@@ -17,7 +20,7 @@ int run(int argc, char** argv, const std::function<std::unique_ptr<Form>()>& mak
     App.setPath(QCoreApplication::applicationDirPath().toStdString());
     App.setTitle(QFileInfo(QCoreApplication::applicationFilePath()).fileName().toStdString());
 
-    qt::FormHost host(makeForm());
+    qt::FormHost host(std::move(form));
     if (!host.load()) return host.exitCode();
     host.show();
     const int status = QApplication::exec();
