@@ -10,7 +10,7 @@ import unittest
 import warnings
 
 import desktop
-from desktop import SLOW, Atspi, wait_until
+from desktop import SLOW, Atspi, Rect, wait_until
 
 CAPTION = "Пример OLE Drag and Drop OLE drag and drop операции"
 BIN_DIR = None  # set by desktop.main from the command line
@@ -238,6 +238,42 @@ class BetweenTheBoxesTest(ScreenTest):
                     self.assertNotEqual(refusing, accepting, "the pointer shows that no drop is taken there")
                 self.screen.settle()
                 self.assertEqual((app.text1.text(), app.text2.text()), ("one two", "hello"))
+        self.assertStillRunning(app)
+
+
+class DragImageTest(ScreenTest):
+    def test_a_drag_shows_the_dragged_text_beside_the_pointer(self):
+        if self.screen.backend == "x11":
+            raise unittest.SkipTest("X11's drag pointers show the drag and whether it will be taken")
+        app = self.start_program()
+        app.type_into(app.text1, "keep dragged along")
+        app.select_last(app.text1, len("dragged along"))
+        client = app.window.extents()
+        over = (client.x + 120, client.y + 180)  # the bare form below the boxes: no drop there
+        beside = Rect(over[0] + 14, over[1] + 14, 90, 14)  # right of and below the pointer
+        self.screen.move(*over)
+        before = self.screen.screenshot()
+
+        def dark(shot):
+            return sum(1 for p in shot.pixels(beside) if max(p) < 100)
+        self.assertEqual(dark(before), 0, "something dark beside the pointer before the drag")
+
+        start = char_point(app.text1, len("keep ") + 3)
+        self.screen.move(*start)
+        self.screen.press(1)
+        try:
+            for i in range(1, 6):
+                self.screen.move(start[0] + 3 * i, start[1])
+            for i in range(1, 16):
+                x0, y0 = start[0] + 15, start[1]
+                self.screen.move(round(x0 + (over[0] - x0) * i / 15), round(y0 + (over[1] - y0) * i / 15))
+            # The text drawn there: dark glyphs on the image's light ground.
+            wait_until(lambda: dark(self.screen.screenshot()) > 30, "the dragged text beside the pointer")
+        finally:
+            self.screen.release(1)
+        wait_until(lambda: dark(self.screen.screenshot()) == 0, "the image to go with the drop")
+        self.screen.settle()
+        self.assertEqual((app.text1.text(), app.text2.text()), ("keep dragged along", ""))
         self.assertStillRunning(app)
 
 

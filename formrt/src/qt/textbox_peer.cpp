@@ -9,8 +9,10 @@
 #include <QPointer>
 #include <QSignalBlocker>
 
+#include "drag_image.h"
 #include "formrt/form.h"
 #include "formrt/textbox.h"
+#include "platform.h"
 #include "widget_peer.h"
 
 namespace formrt::qt {
@@ -216,6 +218,10 @@ private:
         mime->setData(utf8TextFormat, text.toUtf8());
         auto* drag = new QDrag(this);
         drag->setMimeData(mime);
+        if (!platformShowsDragPointer()) {  // then the text under the pointer shows the drag
+            drag->setPixmap(textDragImage(text, *this));
+            drag->setHotSpot(QPoint(0, 0));
+        }
         const Qt::DropActions allowed = actionsOf(offer->allowedEffects);
         const QPointer<TextBoxWidget> alive(this);
         // The desktop's drag runs its own event loop until the drop.
