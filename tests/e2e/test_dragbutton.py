@@ -184,6 +184,9 @@ class DragButtonTest(desktop.ScreenTest):
     def test_press_and_release_on_the_button_change_nothing(self):
         b = self.button.extents()
         area = self.on_screen(DESIGNED)
+        # Moved over the button and once more on it: a first move into the window may come
+        # before the window knows it has the pointer, and not show the button hovered.
+        self.move(b.center[0] + 2, b.center[1])
         self.move(*b.center)
         self.screen.settle()
         before = self.screen.screenshot()  # hovered, not pressed

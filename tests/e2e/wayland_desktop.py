@@ -25,7 +25,8 @@ import time
 import desktop
 from desktop import SLOW, TIMEOUT, Cursor, Image, Node, Program, Rect, wait_until
 
-SKIPPED = 77  # the layer's ctest SKIP_RETURN_CODE
+SKIPPED = 77
+PROGRAMS = {"dayroster", "oletextdrag", "dragbutton", "mousepaint", "cornernote"}  # the layer's ctest SKIP_RETURN_CODE
 USER = "nobody"
 CURSOR_THEME, CURSOR_SIZE = "Adwaita", 24
 # The theme's shapes that toolkits give their pointers: arrow, cross-hair, I-beam, drags, hand.
@@ -37,9 +38,9 @@ output * resolution {width}x{height} position 0 0 scale 1
 seat * xcursor_theme {theme} {size}
 default_border normal
 default_floating_border normal
-# Forms keep their designed size: every window floats. Each opens in the top-left corner,
-# as on a bare X server; the other programs of the tests open beside it, not over it.
-for_window [title=".*"] floating enable, move position 0 0
+# Forms keep their designed size: every window floats. The other programs of the tests
+# open beside the program's window (which the harness puts in the top-left corner).
+for_window [title=".*"] floating enable
 for_window [app_id="zenity"] move position 600 0
 for_window [title="drag source"] move position 400 300
 focus_on_window_activation focus
@@ -216,9 +217,18 @@ class WaylandProgram(Program):
 
     def window(self, role=None, timeout=TIMEOUT):
         node = super().window(role, timeout)
+        title = Node(node.acc).name
         # sway places a new window once more just after it first shows it: input waits
         # until the place has held still.
-        self.desktop.wait_placed(self.pid, Node(node.acc).name)
+        self.desktop.wait_placed(self.pid, title)
+        if not getattr(self, "_placed", False) and os.path.basename(self.exe) in PROGRAMS:
+            # A program's first window goes to the top-left corner, as on a bare X server;
+            # its later ones (message boxes) open where the compositor puts them.
+            self._placed = True
+            view = self.desktop.view(self.pid, title)
+            self.desktop.swaymsg(f"[con_id={view['id']}] move position 0 0")
+            wait_until(lambda: self.desktop.outer_of(view["id"]).x == 0, "the window to move to the corner")
+            self.desktop.wait_placed(self.pid, title)
         return node
 
     def close_window(self):
