@@ -5,6 +5,7 @@ drag and drop (XDND), between its two boxes and to and from programs of another 
 through the accessibility bus and from what zenity prints."""
 
 import os
+import subprocess
 import time
 import unittest
 import warnings
@@ -275,6 +276,43 @@ class DragImageTest(ScreenTest):
         self.screen.settle()
         self.assertEqual((app.text1.text(), app.text2.text()), ("keep dragged along", ""))
         self.assertStillRunning(app)
+
+
+class PlatformChoiceTest(ScreenTest):
+    """In a Wayland session with XWayland, a form with text boxes starts on XWayland by
+    itself, unless the user chose a platform; a form without stays on Wayland."""
+
+    def test_text_boxes_go_to_xwayland_unless_the_user_chose(self):
+        if self.screen.backend != "wayland":
+            raise unittest.SkipTest("a choice of Wayland sessions")
+        # An X server beside the compositor stands in for its XWayland.
+        display = self.screen._start_xvfb()
+        env = self.screen.env
+        saved = dict(env)
+        self.addCleanup(lambda: (env.clear(), env.update(saved)))
+        env["DISPLAY"] = display
+        cases = [  # program, QT_QPA_PLATFORM, where its window shows
+            ("oletextdrag", None, "x11"),
+            ("oletextdrag", "wayland", "wayland"),
+            ("dayroster", None, "wayland"),
+        ]
+        for name, platform, where in cases:
+            with self.subTest(program=name, platform=platform):
+                env.pop("QT_QPA_PLATFORM", None)
+                if platform:
+                    env["QT_QPA_PLATFORM"] = platform
+                program = self.screen.start(os.path.join(BIN_DIR, name, name))
+                self.addCleanup(program.stop)
+                program.application()  # shown, on the accessibility bus
+
+                def shown():
+                    on_x = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(program.pid)],
+                                          env=env, capture_output=True, text=True).stdout.split()
+                    on_wayland = [v for v in self.screen.views() if v.get("pid") == program.pid]
+                    return ("x11" if on_x else "") + ("wayland" if on_wayland else "")
+                self.assertEqual(wait_until(shown, f"{name}'s window"), where)
+                program.stop()
+                self.assertEqual(program.stderr(), "")
 
 
 class WithAnotherProgramTest(ScreenTest):
