@@ -124,6 +124,7 @@ class RosterTest(desktop.ScreenTest):
                 wait_until(lambda: target.name == name, f"slot {slot} to show {name}")
                 self.screen.settle()
                 self.assertOnlySlot(slot, name)
+                self.assertEqual(self.program.stderr(), "", "the drag printed something")
         self.program.stop()
 
     def test_the_pointer_is_the_drag_icon_from_press_to_release(self):

@@ -133,6 +133,7 @@ class DragButtonTest(desktop.ScreenTest):
                 self.assertDrawnAt(p)
         self.assertLess(self.place().x, 0)
         self.assertLess(self.place().y, 0)
+        self.assertEqual(self.program.stderr(), "", "the drags printed something")
 
     def test_a_drag_that_leaves_the_window_shows_the_button_at_its_old_place(self):
         self.lift()
