@@ -205,6 +205,12 @@ class Package(unittest.TestCase):
         self.assertTrue({"libc6", "libstdc++6", "libqt6core6", "libqt6gui6", "libqt6widgets6"} <= names, depends)
         self.assertTrue(all("(>=" in d for d in depends), depends)
 
+    def test_no_maintainer_scripts(self):
+        # Nothing runs at install or removal, so removing takes away all that installing made.
+        control = subprocess.run(["dpkg-deb", "--ctrl-tarfile", self.deb], capture_output=True, check=True).stdout
+        names = subprocess.run(["tar", "-t"], input=control, capture_output=True, check=True).stdout.decode().split()
+        self.assertEqual(sorted(n.lstrip("./") for n in names if n.strip("./")), ["control", "md5sums"])
+
     def test_binaries_are_stripped(self):
         unpacked = os.path.join(self.tmp, "unpacked")
         run("dpkg-deb", "-x", self.deb, unpacked, check=True)

@@ -127,10 +127,14 @@ class CleanSystem(unittest.TestCase):
         for folder in ("/usr/libexec/formrt", "/usr/share/doc/" + PACKAGE):
             self.assertFalse(os.path.lexists(ROOT + folder), folder)
         self.assertNotIn(PACKAGE, installed_packages())
+        # What the package's install left that it does not list (its scripts' files, say)
+        # would carry its name; its dependencies' files and caches stay, as they should.
+        self.assertEqual(sorted(p for p in after - before if "formrt" in p), [])
 
     def start_every_program(self):
         import desktop
         from desktop import wait_until
+        from icons import read_png, same_image, window_icons
         with desktop.Desktop(window_manager=True) as screen:
             os.makedirs(os.path.join(ROOT, "tmp", "runtime"), mode=0o700, exist_ok=True)
             for name in PROGRAMS:
@@ -149,10 +153,13 @@ class CleanSystem(unittest.TestCase):
                                            cwd="/")
                     try:
                         window = wait_until(program.x_windows, f"the window of {name}")[0]
-                        out = subprocess.run(["xprop", "-id", str(window), "WM_CLASS", "_NET_WM_ICON"],
+                        out = subprocess.run(["xprop", "-id", str(window), "WM_CLASS"],
                                              env=screen.env, capture_output=True, text=True, check=True).stdout
                         self.assertIn(f'WM_CLASS(STRING) = "{name}", "{e["StartupWMClass"]}"', out)
-                        self.assertRegex(out, r"_NET_WM_ICON\(CARDINAL\) =")
+                        icon = read_png(os.path.join(ROOT, "usr", "share", "icons", "hicolor", "256x256", "apps",
+                                                     e["Icon"] + ".png"))
+                        shown = wait_until(lambda: window_icons(screen, window), f"the icon of {name}")
+                        self.assertTrue(any(same_image(i, icon) for i in shown), f"{name}: not its own icon")
                         self.assertTrue(program.running(), program.stderr())
                         program.close_window()
                         self.assertEqual(program.wait_exit(), 0, program.stderr())
