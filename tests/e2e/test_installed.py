@@ -64,6 +64,34 @@ class Installed(desktop.ScreenTest):
         self.addCleanup(program.stop)
         return program
 
+    def use_pictures(self, name, program):
+        """Makes the program read its picture files: dayroster and dragbutton read theirs at
+        start, mousepaint reads its pencil at each move with the right button held. A file
+        it cannot find ends it with a report."""
+        window = program.window()
+        if name == "mousepaint":
+            client = window.extents()
+            row = client.y + 100
+            self.screen.move(client.x + 100, row)
+            self.screen.press(3)
+            for i in range(1, 6):
+                self.screen.move(client.x + 100 + 10 * i, row)
+            self.screen.release(3)
+
+            def outcome():
+                if any(w.role == "alert" for w in program.application().children if "showing" in w.states()):
+                    return "a report"
+                shot = self.screen.screenshot()
+                background = shot.pixel(client.x + client.width - 2, client.y + client.height - 2)
+                points = sum(1 for x in range(client.x + 105, client.x + 155)
+                             if max(abs(a - b) for a, b in zip(shot.pixel(x, row), background)) > 48)
+                return "points" if points >= 5 else None
+            self.assertEqual(wait_until(outcome, "points under the pencil, or a report"), "points",
+                             program.stderr())
+        self.assertTrue(program.running(), program.stderr())
+        self.assertEqual([w.role for w in program.application().children if "showing" in w.states()],
+                         ["filler"], program.stderr())
+
     def close_and_check(self, program):
         program.close_window()
         self.assertEqual(program.wait_exit(), 0, program.stderr())
@@ -78,7 +106,7 @@ class Installed(desktop.ScreenTest):
                 self.assertTrue(os.path.islink(command))
 
                 program = self.start_from_menu(name)
-                program.window()
+                self.use_pictures(name, program)
                 window = wait_until(program.x_windows, f"the X window of {name}")[0]
                 self.assertEqual(wm_class(self.screen, window), (name, entry["StartupWMClass"]))
 
@@ -99,21 +127,25 @@ class Installed(desktop.ScreenTest):
                 os.symlink(os.path.join(PREFIX, "bin", name), link)
                 program = self.screen.start(link, cwd=self.elsewhere)
                 self.addCleanup(program.stop)
-                self.assertEqual(program.window().role, "filler", program.stderr())
+                self.use_pictures(name, program)
                 self.close_and_check(program)
 
     def test_a_copy_without_its_pictures_reports_the_missing_file(self):
         # The counterpart: the folder found is the executable's, so a lone copy misses its
         # picture even though the installed one is on PATH.
-        lone = os.path.join(self.elsewhere, "dayroster")
-        shutil.copy(os.path.join(PREFIX, "libexec", "formrt", "dayroster", "dayroster"), lone)
-        program = self.screen.start(lone, cwd=self.elsewhere)
-        self.addCleanup(program.stop)
-        box = program.window()
-        self.assertIn(box.role, ("dialog", "alert"))
-        self.screen.click(*box.find("push button", "OK").extents().center)
-        self.assertNotEqual(program.wait_exit(), 0)
-        self.assertIn(f"Drag1pg.ico: file not found in {self.elsewhere}", program.stderr())
+        for name, picture in (("dayroster", "Drag1pg.ico"), ("mousepaint", "pencil.cur")):
+            with self.subTest(name):
+                folder = tempfile.mkdtemp(dir=self.elsewhere)
+                lone = os.path.join(folder, name)
+                shutil.copy(os.path.join(PREFIX, "libexec", "formrt", name, name), lone)
+                program = self.screen.start(lone, cwd=self.elsewhere)
+                self.addCleanup(program.stop)
+                with self.assertRaises(AssertionError):
+                    self.use_pictures(name, program)
+                box = program.window("alert")
+                self.screen.click(*box.find("push button", "OK").extents().center)
+                self.assertNotEqual(program.wait_exit(), 0)
+                self.assertIn(f"{picture}: file not found in {folder}", program.stderr())
 
 
 if __name__ == "__main__":

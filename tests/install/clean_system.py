@@ -131,6 +131,27 @@ class CleanSystem(unittest.TestCase):
         # would carry its name; its dependencies' files and caches stay, as they should.
         self.assertEqual(sorted(p for p in after - before if "formrt" in p), [])
 
+    def draw_points(self, screen, program, window):
+        """A move with the right button held: mousepaint reads its pencil picture and plots
+        a point at each move, or reports the picture missing in a second window."""
+        from desktop import wait_until
+        x, y = x_origin(screen, window)
+        x, y = x + 100, y + 100
+        screen.move(x, y)
+        screen.press(3)
+        for i in range(1, 6):
+            screen.move(x + 10 * i, y)
+        screen.release(3)
+
+        def outcome():
+            if len(program.x_windows()) > 1 or not program.running():
+                return "a report"
+            shot = screen.screenshot()
+            background = shot.pixel(x, y + 20)
+            points = sum(1 for i in range(1, 6) if shot.pixel(x + 10 * i, y) != background)
+            return "points" if points == 5 else None
+        self.assertEqual(wait_until(outcome, "points under the pencil, or a report"), "points", program.stderr())
+
     def start_every_program(self):
         import desktop
         from desktop import wait_until
@@ -160,6 +181,8 @@ class CleanSystem(unittest.TestCase):
                                                      e["Icon"] + ".png"))
                         shown = wait_until(lambda: window_icons(screen, window), f"the icon of {name}")
                         self.assertTrue(any(same_image(i, icon) for i in shown), f"{name}: not its own icon")
+                        if name == "mousepaint":
+                            self.draw_points(screen, program, window)
                         self.assertTrue(program.running(), program.stderr())
                         program.close_window()
                         self.assertEqual(program.wait_exit(), 0, program.stderr())
@@ -172,6 +195,12 @@ def mounts_under(folder):
     with open("/proc/self/mountinfo") as f:
         points = [line.split()[4].encode().decode("unicode_escape") for line in f]
     return [p for p in points if p == folder or p.startswith(folder + "/")]
+
+
+def x_origin(screen, window):
+    out = subprocess.run(["xwininfo", "-id", str(window)], env=screen.env, capture_output=True, text=True,
+                         check=True).stdout
+    return tuple(int(re.search(rf"Absolute upper-left {a}:\s+(-?\d+)", out).group(1)) for a in "XY")
 
 
 def installed_packages():
