@@ -133,7 +133,7 @@ class CleanSystem(unittest.TestCase):
 
     def draw_points(self, screen, program, window):
         """A move with the right button held: mousepaint reads its pencil picture and plots
-        a point at each move, or reports the picture missing in a second window."""
+        a point at each move, or reports the picture missing in a window of its own."""
         from desktop import wait_until
         x, y = x_origin(screen, window)
         x, y = x + 100, y + 100
@@ -144,12 +144,15 @@ class CleanSystem(unittest.TestCase):
         screen.release(3)
 
         def outcome():
-            if len(program.x_windows()) > 1 or not program.running():
-                return "a report"
             shot = screen.screenshot()
+            if program.x_windows() != [window] or not program.running():
+                return "a report"
             background = shot.pixel(x, y + 20)
-            points = sum(1 for i in range(1, 6) if shot.pixel(x + 10 * i, y) != background)
-            return "points" if points == 5 else None
+            points = [shot.pixel(x + 10 * i, y) for i in range(1, 6)]
+            between = [shot.pixel(x + 10 * i + 5, y) for i in range(1, 5)]
+            if all(p != background for p in points) and all(b == background for b in between):
+                return "points"
+            return None
         self.assertEqual(wait_until(outcome, "points under the pencil, or a report"), "points", program.stderr())
 
     def start_every_program(self):
