@@ -33,6 +33,7 @@ def expected_layout():
         files.add(f"share/applications/{name}.desktop")
         files |= {f"share/icons/hicolor/{s}x{s}/apps/{name}.png" for s in ICON_SIZES}
         files.add(f"share/icons/hicolor/scalable/apps/{name}.svg")
+        files.add(f"share/man/man1/{name}.1.gz")
     files |= {"share/metainfo/org.formrt.programs.metainfo.xml", "share/doc/formrt-programs/copyright",
               "share/doc/formrt-programs/changelog.gz"}
     return files, links
