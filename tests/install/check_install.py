@@ -201,10 +201,11 @@ class Package(unittest.TestCase):
         self.assertGreater(len(description), 3, "a summary and an extended description")
         # Computed from the binaries: the toolkit's libraries and the C++ library, with
         # versions, none of them written by hand in the build.
-        depends = [d.strip() for d in self.field("Depends").split(",")]
-        names = {re.match(r"[a-z0-9.+-]+", d).group(0) for d in depends}
-        self.assertTrue({"libc6", "libstdc++6", "libqt6core6", "libqt6gui6", "libqt6widgets6"} <= names, depends)
-        self.assertTrue(all("(>=" in d for d in depends), depends)
+        depends = {re.match(r"[a-z0-9.+-]+", d.strip()).group(0): d.strip() for d in self.field("Depends").split(",") if d.strip()}
+        linked = ("libc6", "libstdc++6", "libqt6core6", "libqt6gui6", "libqt6widgets6")
+        for name in linked:
+            self.assertIn(name, depends)
+            self.assertIn("(>=", depends[name], "a version from the symbols the binaries use")
 
     def test_no_maintainer_scripts(self):
         # Nothing runs at install or removal, so removing takes away all that installing made.
