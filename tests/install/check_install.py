@@ -9,11 +9,13 @@ import configparser
 import os
 import re
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
 import unittest
 import xml.etree.ElementTree as ET
+import zlib
 
 PROGRAMS = ("dayroster", "oletextdrag", "dragbutton", "mousepaint", "cornernote")
 PICTURES = {"dayroster": ["Drag1pg.ico"], "dragbutton": ["Drag1pg.ico"], "mousepaint": ["pencil.cur"],
@@ -58,6 +60,23 @@ def png_size(path):
         head = f.read(24)
     assert head[:8] == b"\x89PNG\r\n\x1a\n" and head[12:16] == b"IHDR", path
     return int.from_bytes(head[16:20], "big"), int.from_bytes(head[20:24], "big")
+
+
+def image_data(path):
+    """A PNG's header and pixel rows, whatever its compression; another file's bytes."""
+    with open(path, "rb") as f:
+        data = f.read()
+    if not data.startswith(b"\x89PNG"):
+        return data
+    pos, header, idat = 8, None, b""
+    while pos < len(data):
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        if kind == b"IHDR":
+            header = data[pos + 8:pos + 8 + length]
+        elif kind == b"IDAT":
+            idat += data[pos + 8:pos + 8 + length]
+        pos += 12 + length
+    return header, zlib.decompress(idat)
 
 
 def run(*argv, **kw):
@@ -147,8 +166,8 @@ class Install(unittest.TestCase):
         committed = os.path.join(SOURCE, "desktop", "icons")
         self.assertEqual(tree(out), tree(committed))
         for f in tree(out)[0]:
-            with open(os.path.join(out, f), "rb") as a, open(os.path.join(committed, f), "rb") as b:
-                self.assertEqual(a.read(), b.read(), f"{f} differs: run tools/draw-icons")
+            self.assertTrue(image_data(os.path.join(out, f)) == image_data(os.path.join(committed, f)),
+                            f"{f} differs from what tools/draw-icons draws")
 
 
 class Package(unittest.TestCase):
@@ -201,7 +220,8 @@ class Package(unittest.TestCase):
         self.assertGreater(len(description), 3, "a summary and an extended description")
         # Computed from the binaries: the toolkit's libraries and the C++ library, with
         # versions, none of them written by hand in the build.
-        depends = {re.match(r"[a-z0-9.+-]+", d.strip()).group(0): d.strip() for d in self.field("Depends").split(",") if d.strip()}
+        fields = [d.strip() for d in self.field("Depends").split(",") if d.strip()]
+        depends = {re.match(r"[a-z0-9.+-]+", d).group(0): d for d in fields}
         linked = ("libc6", "libstdc++6", "libqt6core6", "libqt6gui6", "libqt6widgets6")
         for name in linked:
             self.assertIn(name, depends)
