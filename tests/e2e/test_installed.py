@@ -18,6 +18,7 @@ import tempfile
 import desktop
 from desktop import wait_until
 from icons import read_png, same_image, window_icons
+from startup import StartupWatch
 
 PROGRAMS = ("dayroster", "oletextdrag", "dragbutton", "mousepaint", "cornernote")
 BIN_DIR = None  # set by desktop.main; the installed tree is used instead
@@ -55,12 +56,17 @@ class Installed(desktop.ScreenTest):
         self.screen.env["PATH"] = os.path.join(PREFIX, "bin") + os.pathsep + os.environ["PATH"]
         self.elsewhere = tempfile.mkdtemp(dir=self.screen.tmp)
 
-    def start_from_menu(self, name):
-        """Runs the Exec line of the program's installed entry, as a launcher does."""
+    def start_from_menu(self, name, startup_id):
+        """Runs the Exec line of the program's installed entry, as a launcher does, with the
+        launch's id for startup notification."""
         line = menu_entry(name)["Exec"]
         self.assertNotIn("%", line, "the programs take no files, so no field codes")
-        program = self.screen.start("/bin/sh", "-c", "exec " + " ".join(map(shlex.quote, shlex.split(line))),
-                                    cwd=self.elsewhere)
+        self.screen.env["DESKTOP_STARTUP_ID"] = startup_id
+        try:
+            program = self.screen.start("/bin/sh", "-c", "exec " + " ".join(map(shlex.quote, shlex.split(line))),
+                                        cwd=self.elsewhere)
+        finally:
+            del self.screen.env["DESKTOP_STARTUP_ID"]
         self.addCleanup(program.stop)
         return program
 
@@ -105,10 +111,16 @@ class Installed(desktop.ScreenTest):
                 self.assertEqual(command, os.path.join(PREFIX, "bin", name))
                 self.assertTrue(os.path.islink(command))
 
-                program = self.start_from_menu(name)
+                startup_id = f"launcher-{name}-1_TIME0"
+                launcher = StartupWatch(self.screen.display)
+                self.addCleanup(launcher.close)
+                program = self.start_from_menu(name, startup_id)
                 self.use_pictures(name, program)
                 window = wait_until(program.x_windows, f"the X window of {name}")[0]
                 self.assertEqual(wm_class(self.screen, window), (name, entry["StartupWMClass"]))
+                # The entry promises startup notification: the shown window ends the launch.
+                self.assertEqual(entry["StartupNotify"], "true")
+                wait_until(lambda: f"remove: ID={startup_id}" in launcher.poll(), "the launch to end")
 
                 expected = read_png(os.path.join(PREFIX, "share", "icons", "hicolor", "256x256", "apps",
                                                  entry["Icon"] + ".png"))
