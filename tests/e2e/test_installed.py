@@ -1,9 +1,10 @@
 #!/usr/bin/python3
 """The installed programs, as a user starts them: the build installed into a temporary
-prefix, each program started from the Exec line of its installed menu entry with that
-prefix's bin/ on PATH and from a folder of no concern to it. Each shows its window with
-its own icon and the class its entry names, finds its pictures through the bin/ symlink,
-and ends cleanly when its window is closed.
+prefix (its name has a space and a Cyrillic word), each program started from the Exec
+line of its installed menu entry with that prefix's bin/ on PATH and from a folder of no
+concern to it. Each shows its window with its own icon and the class its entry names,
+ends the launch's startup notification, finds its pictures through the bin/ symlink, and
+ends cleanly when its window is closed.
 
 The build folder comes from FORMRT_BUILD_DIR."""
 
@@ -27,7 +28,7 @@ PREFIX = None
 
 def setUpModule():
     global PREFIX
-    PREFIX = tempfile.mkdtemp(prefix="installed-")
+    PREFIX = tempfile.mkdtemp(prefix="installed программы ")
     subprocess.run(["cmake", "--install", os.environ["FORMRT_BUILD_DIR"], "--prefix", PREFIX],
                    check=True, stdout=subprocess.DEVNULL)
 
