@@ -26,6 +26,7 @@ import desktop
 from desktop import SLOW, TIMEOUT, Cursor, Image, Node, Program, Rect, wait_until
 
 SKIPPED = 77
+LSAN_SUPPRESSIONS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "wayland.lsan.supp")
 PROGRAMS = {"dayroster", "oletextdrag", "dragbutton", "mousepaint", "cornernote"}  # the layer's ctest SKIP_RETURN_CODE
 USER = "nobody"
 CURSOR_THEME, CURSOR_SIZE = "Adwaita", 24
@@ -273,7 +274,9 @@ class WaylandDesktop(desktop.Desktop):
                 tail = f.read()[-2000:]
             skip(f"sway could not be started:\n{tail}")
         env.update(SWAYSOCK=started[0], WAYLAND_DISPLAY=started[1], QT_QPA_PLATFORM="wayland",
-                   XCURSOR_THEME=CURSOR_THEME, XCURSOR_SIZE=str(CURSOR_SIZE))
+                   XCURSOR_THEME=CURSOR_THEME, XCURSOR_SIZE=str(CURSOR_SIZE),
+                   # Sanitized programs: whole stacks, so that the toolkit's own leaks are known.
+                   LSAN_OPTIONS=f"suppressions={LSAN_SUPPRESSIONS}:print_suppressions=0:fast_unwind_on_malloc=0")
         wait_until(lambda: subprocess.run(["swaymsg", "-t", "get_version"], env=env,
                                           capture_output=True).returncode == 0, "sway to answer")
 
