@@ -49,6 +49,11 @@ from gi.repository import Atspi, Gio, GLib  # noqa: E402
 SLOW = float(os.environ.get("E2E_SLOW", "1"))
 TIMEOUT = 20.0 * SLOW
 
+# The desktop's scale: device pixels to the logical pixel. A desktop on X11 sets it as
+# Xft.dpi in the server's resources (what xrdb writes), which is what the programs follow;
+# the server's own DPI says the same.
+SCALE = float(os.environ.get("E2E_SCALE", "1"))
+
 
 def pump():
     """Lets the accessibility library take in the signals that reached it (new windows, apps)."""
@@ -377,8 +382,9 @@ class Desktop:
 
     One per process: the accessibility library joins one bus for the life of a process."""
 
-    def __init__(self, size=(1024, 768), window_manager=False, artifacts=None):
+    def __init__(self, size=(1024, 768), window_manager=False, artifacts=None, scale=None):
         self.size = size
+        self.scale = SCALE if scale is None else scale
         self.start_with_window_manager = window_manager
         self.artifacts = artifacts or os.environ.get("E2E_ARTIFACTS") or os.getcwd()
         self._procs = []
@@ -418,6 +424,7 @@ class Desktop:
 
         self.display = self._start_xvfb()
         env["DISPLAY"] = self.display
+        self._set_resources({"Xft.dpi": self.dpi})
         self.bus_address = self._start_session_bus()
         env["DBUS_SESSION_BUS_ADDRESS"] = self.bus_address
         self.a11y_address = self._enable_accessibility()
@@ -464,10 +471,20 @@ class Desktop:
             except (ProcessLookupError, subprocess.TimeoutExpired):
                 pass
 
+    @property
+    def dpi(self):
+        return round(96 * self.scale)
+
+    def _set_resources(self, resources):
+        """Sets the server's resource database, as xrdb does: the root window's RESOURCE_MANAGER."""
+        text = "".join(f"{k}:\t{v}\n" for k, v in resources.items())
+        subprocess.run(["xprop", "-root", "-format", "RESOURCE_MANAGER", "8s", "-set", "RESOURCE_MANAGER", text],
+                       env=self.env, check=True, capture_output=True)
+
     def _start_xvfb(self):
         r, w = os.pipe()
         w_, h_ = self.size
-        self._spawn(["Xvfb", "-displayfd", str(w), "-screen", "0", f"{w_}x{h_}x24", "-dpi", "96",
+        self._spawn(["Xvfb", "-displayfd", str(w), "-screen", "0", f"{w_}x{h_}x24", "-dpi", str(self.dpi),
                      "-nolisten", "tcp", "-noreset"],
                     pass_fds=(w,), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                     stderr=subprocess.DEVNULL, env=self.env)

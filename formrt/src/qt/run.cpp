@@ -8,8 +8,26 @@
 
 namespace formrt {
 
+namespace {
+
+// An X11 desktop sets its scale as Xft.dpi. Left alone, Qt 6.4 would scale logical pixels
+// by it, hand the widgets positions rounded to logical pixels and tell assistive technology
+// logical, not screen, positions. Twips need no logical pixels: the runtime takes the
+// screen's pixels at the desktop's DPI instead (10 twips a pixel at 144 DPI). Qt's own
+// scale variables, set on purpose, still scale as they always do.
+void followDesktopDpi()
+{
+    if (qEnvironmentVariableIsSet("QT_ENABLE_HIGHDPI_SCALING")) return;
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    const bool x11 = platform.startsWith("xcb") || (platform.isEmpty() && !qEnvironmentVariableIsSet("WAYLAND_DISPLAY"));
+    if (x11) qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+}
+
+}  // namespace
+
 int run(int argc, char** argv, const std::function<std::unique_ptr<Form>()>& makeForm)
 {
+    followDesktopDpi();
     QApplication application(argc, argv);
     App.setPath(QCoreApplication::applicationDirPath().toStdString());
     App.setTitle(QFileInfo(QCoreApplication::applicationFilePath()).fileName().toStdString());
