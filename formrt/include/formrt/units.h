@@ -13,6 +13,9 @@ struct Units {
     double dpi = 96.0;   // the screen's logical DPI
     double ratio = 1.0;  // device (screen) pixels to the logical pixel: the desktop's scale
 
+    // The desktop's scale: device pixels to the pixel of 96 DPI.
+    double scale() const { return dpi / 96.0 * ratio; }
+
     double twipsPerPixel() const { return TwipsPerInch / dpi; }
     double toTwips(double pixels) const { return pixels * twipsPerPixel(); }
     double toPixels(double twips) const { return twips / twipsPerPixel(); }

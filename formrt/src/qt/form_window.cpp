@@ -70,7 +70,7 @@ void FormWindow::setCaption(const String& caption)
 
 void FormWindow::beginDragPointer(const Picture& icon)
 {
-    const QCursor cursor = icon.empty() ? QCursor(Qt::DragMoveCursor) : toCursor(icon);
+    const QCursor cursor = icon.empty() ? QCursor(Qt::DragMoveCursor) : toCursor(icon, units_.scale());
     if (dragPointer_)
         QApplication::changeOverrideCursor(cursor);
     else

@@ -2,7 +2,9 @@
 
 #include "formrt/error.h"
 
+#include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -78,11 +80,26 @@ QPixmap toPixmap(const Picture& picture)
     return QPixmap::fromImage(toImage(picture));
 }
 
-QCursor toCursor(const Picture& picture)
+QCursor toCursor(const Picture& picture, double scale)
 {
     if (picture.empty())
         return QCursor();
-    return QCursor(toPixmap(picture), picture.image().hotX, picture.image().hotY);
+    const PictureImage& image = picture.image();
+    const int side = int(std::lround(32 * scale));
+    if (!(scale > 0) || side == 32 || side <= 0 || side > 1024)
+        return QCursor(toPixmap(picture), image.hotX, image.hotY);
+    // The picture's size at 1 is 32 x 32 (LoadPicture takes the image nearest it): the
+    // pointer grows by what the scale makes of 32.
+    const double sx = double(side) / 32, sy = sx;
+    const QSize size(std::max(1, int(std::lround(image.width * sx))), std::max(1, int(std::lround(image.height * sy))));
+    // Whole multiples keep every pixel a sharp block; others are smoothed.
+    const bool whole = size.width() % image.width == 0 && size.height() % image.height == 0;
+    QImage scaled = toImage(picture).scaled(size, Qt::IgnoreAspectRatio,
+                                            whole ? Qt::FastTransformation : Qt::SmoothTransformation);
+    const int hotX = std::min(size.width() - 1, int(std::floor((image.hotX + 0.5) * size.width() / image.width)));
+    const int hotY = std::min(size.height() - 1, int(std::floor((image.hotY + 0.5) * size.height() / image.height)));
+    // The pixmap is in device pixels, as the X server shows a pointer.
+    return QCursor(QPixmap::fromImage(scaled), hotX, hotY);
 }
 
 void installPngDecoder()
