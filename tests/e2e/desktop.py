@@ -27,6 +27,7 @@ A test script test_PROGRAM*.py beside this file:
         desktop.main(globals())                            # sets BIN_DIR from argv[1]
 """
 
+import math
 import os
 import shutil
 import select
@@ -53,6 +54,25 @@ TIMEOUT = 20.0 * SLOW
 # Xft.dpi in the server's resources (what xrdb writes), which is what the programs follow;
 # the server's own DPI says the same.
 SCALE = float(os.environ.get("E2E_SCALE", "1"))
+# The desktop's pointer size at that scale, in screen pixels: 32 at 1.
+POINTER_SIZE = round(32 * SCALE)
+
+
+def pixels(twips):
+    """A position in twips as a screen pixel edge at the desktop's scale: 1440 twips to the
+    inch at 96 DPI times the scale, to the nearest pixel, halves up."""
+    return math.floor(twips * 96 * SCALE / 1440 + 0.5)
+
+
+def twips_rect(left, top, width, height):
+    """A control designed at these twips, as the screen shows it: each edge at its pixel."""
+    x, y = pixels(left), pixels(top)
+    return Rect(x, y, pixels(left + width) - x, pixels(top + height) - y)
+
+
+def scaled(n):
+    """A length in pixels at scale 1 (a place a test aims at), at the desktop's scale."""
+    return round(n * SCALE)
 
 
 def pump():
@@ -189,6 +209,37 @@ class Cursor:
         argb = tuple(rgba[i + 3] << 24 | rgba[i] << 16 | rgba[i + 1] << 8 | rgba[i + 2]
                      for i in range(0, 4 * width * height, 4))
         return Cursor(width, height, None, "", argb)
+
+    def blocks(self, k):
+        """The image with each pixel made a k x k block (no hot spot)."""
+        w, h = self.width * k, self.height * k
+        argb = tuple(self.argb[(y // k) * self.width + x // k] for y in range(h) for x in range(w))
+        return Cursor(w, h, None, "", argb)
+
+    def resemblance(self, other):
+        """How far two images of the same size cover the same pixels: shared over either."""
+        a, b = self.opaque(), other.opaque()
+        return len(a & b) / max(1, len(a | b))
+
+    def as_pointer_of(self, picture, hot):
+        """Whether this, read from the X server, shows picture (32 x 32) at the desktop's
+        pointer size: the same pixels in blocks at a whole scale, nearly the same coverage
+        otherwise, and the hot spot where the picture's own lies scaled."""
+        side = POINTER_SIZE
+        if (self.width, self.height) != (side, side) or self.hot != hot:
+            return False
+        if side % picture.width == 0:
+            return self.opaque_colours() == picture.blocks(side // picture.width).opaque_colours()
+        near = Cursor(side, side, None, "", tuple(
+            picture.argb[(y * picture.height // side) * picture.width + x * picture.width // side]
+            for y in range(side) for x in range(side)))
+        return self.resemblance(near) > 0.85
+
+    @staticmethod
+    def scaled_hot_spot(hot, size=32):
+        """A cursor's hot spot at the desktop's pointer size: the pixel that holds the centre
+        of the picture's own hot pixel."""
+        return tuple(min(POINTER_SIZE - 1, math.floor((v + 0.5) * POINTER_SIZE / size)) for v in hot)
 
     def opaque_colours(self):
         """The colour (RGB) of each fully opaque pixel, by (x, y)."""

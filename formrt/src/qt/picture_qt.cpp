@@ -96,8 +96,13 @@ QCursor toCursor(const Picture& picture, double scale)
     const bool whole = size.width() % image.width == 0 && size.height() % image.height == 0;
     QImage scaled = toImage(picture).scaled(size, Qt::IgnoreAspectRatio,
                                             whole ? Qt::FastTransformation : Qt::SmoothTransformation);
-    const int hotX = std::min(size.width() - 1, int(std::floor((image.hotX + 0.5) * size.width() / image.width)));
-    const int hotY = std::min(size.height() - 1, int(std::floor((image.hotY + 0.5) * size.height() / image.height)));
+    // An icon points with its centre at any size; a cursor with the pixel that holds the
+    // centre of its own hot pixel.
+    const bool icon = picture.kind() == PictureKind::Icon;
+    const int hotX = icon ? size.width() / 2
+                          : std::min(size.width() - 1, int(std::floor((image.hotX + 0.5) * size.width() / image.width)));
+    const int hotY = icon ? size.height() / 2
+                          : std::min(size.height() - 1, int(std::floor((image.hotY + 0.5) * size.height() / image.height)));
     // The pixmap is in device pixels, as the X server shows a pointer.
     return QCursor(QPixmap::fromImage(scaled), hotX, hotY);
 }

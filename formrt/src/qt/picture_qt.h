@@ -13,8 +13,8 @@ QImage toImage(const Picture& picture);
 QPixmap toPixmap(const Picture& picture);
 // The pointer points with the picture's hot spot: a cursor's own, an icon's centre. At a
 // scale the pointer is the desktop's pointer size for it (32 device pixels a side at 1,
-// 48 at 1.5, 64 at 2), the picture scaled to it, and its hot spot the pixel that holds the
-// centre of the picture's own.
+// 48 at 1.5, 64 at 2), the picture scaled to it; an icon still points with its centre, a
+// cursor with the pixel that holds the centre of its own hot pixel.
 QCursor toCursor(const Picture& picture, double scale = 1);
 
 // Lets LoadPicture decode PNG entries through Qt as it loads them.
