@@ -198,6 +198,35 @@ class Cursor:
         return {(i % self.width, i // self.width) for i, p in enumerate(self.argb) if p >> 24 >= 128}
 
     @staticmethod
+    def picture_entries(path):
+        """Each entry of an icon or cursor file: (width, height, hot spot). The hot spot is a
+        cursor's own from the directory, an icon's centre."""
+        with open(path, "rb") as f:
+            data = f.read()
+        kind, count = struct.unpack("<HH", data[2:6])
+        entries = []
+        for i in range(count):
+            w, h, _, _, x, y = struct.unpack("<BBBBHH", data[6 + 16 * i:6 + 16 * i + 8])
+            w, h = w or 256, h or 256
+            entries.append((w, h, (x, y) if kind == 2 else (w // 2, h // 2)))
+        return entries
+
+    def is_pointer_from(self, path):
+        """Whether this, read from the X server, is the picture file's pointer at the desktop's
+        size: the file's own image of that size with its hot spot where it has one, else its
+        32 x 32 image scaled (see as_pointer_of)."""
+        entries = Cursor.picture_entries(path)
+        for i, (w, h, hot) in enumerate(entries):
+            if (w, h) == (POINTER_SIZE, POINTER_SIZE):
+                own = Cursor.from_picture_file(path, i)
+                return ((self.width, self.height, self.hot) == (w, h, hot)
+                        and self.opaque_colours() == own.opaque_colours())
+        with open(path, "rb") as f:
+            icon = struct.unpack("<H", f.read(4)[2:4])[0] == 1
+        hot = (POINTER_SIZE // 2,) * 2 if icon else Cursor.scaled_hot_spot(entries[0][2])
+        return self.as_pointer_of(Cursor.from_picture_file(path, 0), hot)
+
+    @staticmethod
     def from_picture_file(path, entry=0):
         """The image of an icon or cursor file's entry, as ImageMagick decodes it (no hot spot)."""
         frame = f"{path}[{entry}]"

@@ -127,7 +127,8 @@ class RosterTest(desktop.ScreenTest):
 
     def test_the_pointer_is_the_drag_icon_from_press_to_release(self):
         r = self.roster
-        icon = Cursor.from_picture_file(os.path.join(os.path.dirname(program_path()), "Drag1pg.ico"))
+        icon_file = os.path.join(os.path.dirname(program_path()), "Drag1pg.ico")
+        icon = Cursor.from_picture_file(icon_file)
         places = {
             "outside the window": r.at(r.client.width + 150, r.client.height + 150),
             "bare form": r.at(r.client.width - 40, r.client.height - 40),
@@ -144,9 +145,8 @@ class RosterTest(desktop.ScreenTest):
                 try:
                     for what, point in places.items():
                         self.screen.move(*point)
-                        # At the desktop's pointer size, pointing with its centre.
-                        centre = (desktop.POINTER_SIZE // 2,) * 2
-                        wait_until(lambda: self.screen.cursor().as_pointer_of(icon, centre),
+                        # At the desktop's pointer size, sharp from the file's own image of it.
+                        wait_until(lambda: self.screen.cursor().is_pointer_from(icon_file),
                                    f"the drag icon as the pointer over the {what}")
                 finally:
                     self.screen.release(button)

@@ -160,7 +160,8 @@ class DragButtonTest(desktop.ScreenTest):
         wait_until(lambda: self.shown() and self.place() != DESIGNED, "the button to move")
 
     def test_the_pointer_is_the_drag_icon_from_press_to_release(self):
-        icon = Cursor.from_picture_file(os.path.join(os.path.dirname(program_path()), "Drag1pg.ico"))
+        icon_file = os.path.join(os.path.dirname(program_path()), "Drag1pg.ico")
+        icon = Cursor.from_picture_file(icon_file)
         b = self.button.extents()
         self.move(*b.center)
         self.screen.settle()
@@ -176,9 +177,8 @@ class DragButtonTest(desktop.ScreenTest):
         try:
             for what, point in places.items():
                 self.move(*point)
-                # At the desktop's pointer size, pointing with its centre.
-                centre = (desktop.POINTER_SIZE // 2,) * 2
-                wait_until(lambda: self.screen.cursor().as_pointer_of(icon, centre),
+                # At the desktop's pointer size, sharp from the file's own image of it.
+                wait_until(lambda: self.screen.cursor().is_pointer_from(icon_file),
                            f"the drag icon as the pointer over the {what}")
         finally:
             self.screen.release()

@@ -181,7 +181,7 @@ class PaintTest(desktop.ScreenTest):
         self.pointer = XPointer()
         self.addCleanup(self.pointer.close)
         self.pencil = cursor_file(os.path.join(os.path.dirname(program_path()), "pencil.cur"))
-        self.pencil_image = Cursor.from_picture_file(os.path.join(os.path.dirname(program_path()), "pencil.cur"))
+        self.pencil_file = os.path.join(os.path.dirname(program_path()), "pencil.cur")
         self.program = self.screen.start(program_path())
         self.addCleanup(self.program.stop)
         self.canvas = Canvas(self.screen, self.program)
@@ -192,10 +192,10 @@ class PaintTest(desktop.ScreenTest):
         if what == "pencil":
             if S == 1:
                 return shown == self.pencil
-            # At the desktop's pointer size, its hot spot scaled with it.
-            return self.screen.cursor().as_pointer_of(self.pencil_image, Cursor.scaled_hot_spot(self.pencil[2]))
+            # At the desktop's pointer size, sharp from the file's own image of it.
+            return self.screen.cursor().is_pointer_from(self.pencil_file)
         pencil = S == 1 and shown == self.pencil or (width, height) == (desktop.POINTER_SIZE,) * 2 and \
-            self.screen.cursor().as_pointer_of(self.pencil_image, Cursor.scaled_hot_spot(self.pencil[2]))
+            self.screen.cursor().is_pointer_from(self.pencil_file)
         # The cross-hair points with its centre, the arrow with its tip at the top left.
         if what == "cross-hair":
             return not pencil and abs(hx - width / 2) <= 2 and abs(hy - height / 2) <= 2
