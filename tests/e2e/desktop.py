@@ -50,17 +50,25 @@ from gi.repository import Atspi, Gio, GLib  # noqa: E402
 SLOW = float(os.environ.get("E2E_SLOW", "1"))
 TIMEOUT = 20.0 * SLOW
 
-# The desktop's scale: device pixels to the logical pixel. A desktop on X11 sets it as
-# Xft.dpi in the server's resources (what xrdb writes), which is what the programs follow;
-# the server's own DPI says the same.
+# The desktop's scale: device pixels to the pixel of 96 DPI. A desktop on X11 sets it as
+# Xft.dpi in the server's resources (what xrdb writes), and the server's own DPI says the
+# same: that is the channel "xft". The channel "qt" leaves the server at 96 DPI and sets
+# Qt's own QT_SCALE_FACTOR for the programs instead, as a user may.
 SCALE = float(os.environ.get("E2E_SCALE", "1"))
+CHANNEL = os.environ.get("E2E_SCALE_CHANNEL", "xft")
+if CHANNEL not in ("xft", "qt"):
+    raise ValueError(f"E2E_SCALE_CHANNEL is xft or qt, not {CHANNEL!r}")
 # The desktop's pointer size at that scale, in screen pixels: 32 at 1.
 POINTER_SIZE = round(32 * SCALE)
 
 
 def pixels(twips):
-    """A position in twips as a screen pixel edge at the desktop's scale: 1440 twips to the
-    inch at 96 DPI times the scale, to the nearest pixel, halves up."""
+    """A position in twips as a screen pixel edge at the desktop's scale. Through Xft.dpi the
+    screen's pixels are the programs' own: 1440 twips to the inch at 96 DPI times the scale,
+    to the nearest pixel, halves up. Through Qt's scale the edge goes to its nearest logical
+    pixel (15 twips), which shows from the first screen pixel at or right of it."""
+    if CHANNEL == "qt":
+        return math.ceil(math.floor(twips / 15 + 0.5) * SCALE - 1e-9)
     return math.floor(twips * 96 * SCALE / 1440 + 0.5)
 
 
@@ -335,7 +343,17 @@ class Node:
                 if c is not None]
 
     def extents(self):
-        """Where it is on the screen, in pixels."""
+        """Where it is on the screen, in pixels. Under Qt's scale Qt 6.4 reports logical
+        pixels (a known limit): they are taken to the screen pixels that show them."""
+        e = self.acc.get_extents(Atspi.CoordType.SCREEN)
+        if CHANNEL == "qt" and SCALE != 1:
+            edge = lambda v: math.ceil(v * SCALE - 1e-9)
+            x0, y0 = edge(e.x), edge(e.y)
+            return Rect(x0, y0, edge(e.x + e.width) - x0, edge(e.y + e.height) - y0)
+        return Rect(e.x, e.y, e.width, e.height)
+
+    def logical_extents(self):
+        """What AT-SPI reports, as it reports it."""
         e = self.acc.get_extents(Atspi.CoordType.SCREEN)
         return Rect(e.x, e.y, e.width, e.height)
 
@@ -509,6 +527,8 @@ class Desktop:
         env["DBUS_SESSION_BUS_ADDRESS"] = self.bus_address
         self.a11y_address = self._enable_accessibility()
         env.update(QT_QPA_PLATFORM="xcb", QT_ACCESSIBILITY="1", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+        if CHANNEL == "qt":
+            env["QT_SCALE_FACTOR"] = str(self.scale)
 
         # This process reads the accessibility bus too, so it joins the same desktop. Programs
         # find that bus through the session bus: Qt 6.4 connects to an AT_SPI_BUS_ADDRESS
@@ -553,7 +573,7 @@ class Desktop:
 
     @property
     def dpi(self):
-        return round(96 * self.scale)
+        return round(96 * self.scale) if CHANNEL == "xft" else 96
 
     def _set_resources(self, resources):
         """Sets the server's resource database, as xrdb does: the root window's RESOURCE_MANAGER."""

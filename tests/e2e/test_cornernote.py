@@ -213,7 +213,10 @@ class CornerTest(CornerCase):
         # lie outside the client's limits and inside the outer size's.
         self.screen.xdotool("windowsize", c.window, 320, 210)
         wait_until(lambda: x_geometry(self.screen, c.window)[2:] == (320, 210), "the resize")
-        wait_until(lambda: (c.form.extents().width, c.form.extents().height) == (320, 210),
+        # Under Qt's scale the extents are logical ones taken back to the screen: a pixel
+        # either way.
+        slack = 1 if desktop.CHANNEL == "qt" else 0
+        wait_until(lambda: abs(c.form.extents().width - 320) <= slack and abs(c.form.extents().height - 210) <= slack,
                    "the program to see the resize")
         c.measure()
         x, y = c.inside()
