@@ -105,6 +105,15 @@ class RosterTest(desktop.ScreenTest):
                     self.assertGreater(fraction_unlike(shot, side, background), 0.8, f"slot side {side}")
                 for side in edges(d)[:2]:  # top and bottom: the text never reaches them
                     self.assertEqual(shot.count_unlike(side, background), 0, f"weekday side {side}")
+                # The frame is one screen pixel thick at every scale, on the slot's first and
+                # last pixel rows and columns: where a drop goes to the slot.
+                dark = lambda x, y: max(abs(a - b) for a, b in zip(shot.pixel(x, y), background)) > 48
+                mx, my = s.x + s.width // 2, s.y + s.height // 2
+                bottom, right = s.y + s.height - 1, s.x + s.width - 1
+                self.assertEqual([dark(mx, y) for y in (s.y, s.y + 1, bottom - 1, bottom)],
+                                 [True, False, False, True], "frame rows")
+                self.assertEqual([dark(x, my) for x in (s.x, s.x + 1, right - 1, right)],
+                                 [True, False, False, True], "frame columns")
 
     def test_name_dragged_with_any_button_shows_in_that_slot(self):
         cases = [  # X buttons: 1 left, 2 middle, 3 right
