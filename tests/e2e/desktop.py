@@ -221,18 +221,22 @@ class Cursor:
 
     def is_pointer_from(self, path):
         """Whether this, read from the X server, is the picture file's pointer at the desktop's
-        size: the file's own image of that size with its hot spot where it has one, else its
-        32 x 32 image scaled (see as_pointer_of)."""
+        size: the file's own image of that size with its hot spot where it has one, else the
+        smallest larger image scaled down, or the largest scaled up (see as_pointer_of)."""
         entries = Cursor.picture_entries(path)
         for i, (w, h, hot) in enumerate(entries):
             if (w, h) == (POINTER_SIZE, POINTER_SIZE):
                 own = Cursor.from_picture_file(path, i)
                 return ((self.width, self.height, self.hot) == (w, h, hot)
                         and self.opaque_colours() == own.opaque_colours())
+        by_size = sorted(range(len(entries)), key=lambda i: entries[i][0])
+        larger = [i for i in by_size if entries[i][0] >= POINTER_SIZE]
+        source = larger[0] if larger else by_size[-1]
         with open(path, "rb") as f:
             icon = struct.unpack("<H", f.read(4)[2:4])[0] == 1
-        hot = (POINTER_SIZE // 2,) * 2 if icon else Cursor.scaled_hot_spot(entries[0][2])
-        return self.as_pointer_of(Cursor.from_picture_file(path, 0), hot)
+        size = entries[source][0]
+        hot = (POINTER_SIZE // 2,) * 2 if icon else Cursor.scaled_hot_spot(entries[source][2], size)
+        return self.as_pointer_of(Cursor.from_picture_file(path, source), hot)
 
     @staticmethod
     def from_picture_file(path, entry=0):
@@ -259,9 +263,9 @@ class Cursor:
         return len(a & b) / max(1, len(a | b))
 
     def as_pointer_of(self, picture, hot):
-        """Whether this, read from the X server, shows picture (32 x 32) at the desktop's
-        pointer size: the same pixels in blocks at a whole scale, nearly the same coverage
-        otherwise, and the hot spot where the picture's own lies scaled."""
+        """Whether this, read from the X server, shows picture scaled to the desktop's
+        pointer size with its hot spot at hot: the same pixels in blocks at a whole
+        multiple, nearly the same coverage otherwise."""
         side = POINTER_SIZE
         if (self.width, self.height) != (side, side) or self.hot != hot:
             return False

@@ -126,8 +126,15 @@ S = desktop.SCALE
 
 
 def cell(p):
-    """The logical pixel a screen pixel of the client area lies in."""
-    return (math.floor(p[0] / S), math.floor(p[1] / S))
+    """The logical pixel whose screen pixels hold a screen pixel of the client area."""
+    def along(v):
+        k = math.floor(v / S)
+        while pixels(15 * k) > v:
+            k -= 1
+        while pixels(15 * (k + 1)) <= v:
+            k += 1
+        return k
+    return (along(p[0]), along(p[1]))
 
 
 def block(c):

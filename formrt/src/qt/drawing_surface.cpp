@@ -44,7 +44,6 @@ bool clipFar(QPointF& a, QPointF& b)
 // any scale, and a line is a chain of them.
 constexpr double twipsPerCell = TwipsPerInch / 96.0;
 
-QPoint cellOf(const QPointF& p) { return {int(std::floor(p.x())), int(std::floor(p.y()))}; }
 
 }  // namespace
 
@@ -64,6 +63,20 @@ DrawingSurface::~DrawingSurface()
 }
 
 void DrawingSurface::setPointer(Integer pointer, const Picture& icon) { pointer_.show(pointer, icon, units_.scale()); }
+
+int DrawingSurface::cellAt(double cells) const
+{
+    // The logical pixel whose screen pixels hold the pointer's: where the logical grid falls
+    // between screen pixels (1.25, 1.5) the one the twips lie in may show beside it.
+    const int pixel = units_.devicePixel(cells * twipsPerCell);
+    const auto start = [&](int k) { return units_.deviceEdge(units_.edge(k * twipsPerCell)); };
+    int k = int(std::floor(cells));
+    while (start(k) > pixel) --k;
+    while (start(k + 1) <= pixel) ++k;
+    return k;
+}
+
+QPoint DrawingSurface::cellOf(const QPointF& cells) const { return {cellAt(cells.x()), cellAt(cells.y())}; }
 
 QRect DrawingSurface::cellPixels(QPoint cell) const
 {

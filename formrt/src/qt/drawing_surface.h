@@ -32,7 +32,9 @@ protected:
 
 private:
     QImage& image();  // made at the first drawing, so a form that never draws paints nothing
-    QRect cellPixels(QPoint cell) const;  // a logical pixel's device pixels
+    int cellAt(double cells) const;           // the logical pixel shown on a position's pixel
+    QPoint cellOf(const QPointF& cells) const;
+    QRect cellPixels(QPoint cell) const;      // a logical pixel's device pixels
     void fill(const QList<QPoint>& cells);
     void fitImage();
     void clear(const QRegion& region);
