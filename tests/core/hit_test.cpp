@@ -1,6 +1,7 @@
 // Which control the pointer is on: the one the screen shows on the pointer's pixel. The
 // cases are the first and last pixel rows and columns of dayroster's five day slots and of
-// dragbutton's button, and the pixels just outside them, at 96 DPI and at a scale of 1.5.
+// dragbutton's button, and the pixels just outside them, at 96 DPI and at the scales 1.5
+// and 1.25.
 // The pixel spans are worked out by hand from the designs (edges to the nearest pixel,
 // halves up), not by the runtime.
 #include <gtest/gtest.h>
@@ -24,6 +25,7 @@ struct Scale {
 const Scale at96{"96 DPI", {96, 1}, 15};
 const Scale at144{"144 DPI", {144, 1}, 10};
 const Scale atRatio{"96 DPI x 1.5", {96, 1.5}, 10};
+const Scale at120{"120 DPI", {120, 1}, 12};  // 1.25
 
 // dayroster after its Load: the slots 1215 x 375 at Left 1800, each a twip below the last.
 class Roster : public Form {
@@ -109,6 +111,9 @@ const SlotRows slotRows[] = {
     // logical 8 33 58 83 108 133 times 1.5: 12 49.5 87 124.5 162 199.5, a device pixel
     // being shown by the logical pixel its corner lies in
     {&atRatio, {180, 301}, {{12, 49}, {50, 86}, {87, 124}, {125, 161}, {162, 199}}},
+    // 1.25, 12 twips a device pixel: tops 10 41.33 72.67 104 135.33, bottoms 41.25 72.58
+    // 103.92 135.25 166.58; columns 150 to 251.25
+    {&at120, {150, 250}, {{10, 40}, {41, 72}, {73, 103}, {104, 134}, {135, 166}}},
 };
 
 String slot(int i) { return "Slot(" + std::to_string(i) + ")"; }
@@ -170,6 +175,8 @@ const ButtonSpan buttonSpans[] = {
     {&at144, {96, 229}, {96, 169}},
     // logical 64 153 x 64 113 times 1.5: 96 229.5 x 96 169.5
     {&atRatio, {96, 229}, {96, 169}},
+    // at 12 twips: 80 191.25 x 80 141.25
+    {&at120, {80, 190}, {80, 140}},
 };
 
 TEST(HitTest, APressOnTheButtonsBoundaryPixelsGoesToTheButtonDrawnThere)
