@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QIcon>
 
 #include "formrt/app.h"
 #include "formrt/qt/form_host.h"
@@ -23,6 +24,15 @@ void followDesktopDpi()
     if (x11) qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
 }
 
+// The desktop knows a program by its name: its entry is NAME.desktop, its window carries
+// the icon NAME.png that lies beside the executable.
+void identify(const QString& name, const QString& folder)
+{
+    QGuiApplication::setDesktopFileName(name);
+    const QString icon = folder + '/' + name + ".png";
+    if (QFileInfo::exists(icon)) QApplication::setWindowIcon(QIcon(icon));
+}
+
 }  // namespace
 
 int run(int argc, char** argv, const std::function<std::unique_ptr<Form>()>& makeForm)
@@ -34,6 +44,7 @@ int run(int argc, char** argv, const std::function<std::unique_ptr<Form>()>& mak
     QGuiApplication::setApplicationDisplayName(QStringLiteral(""));
     App.setPath(QCoreApplication::applicationDirPath().toStdString());
     App.setTitle(QFileInfo(QCoreApplication::applicationFilePath()).fileName().toStdString());
+    identify(QFileInfo(QCoreApplication::applicationFilePath()).fileName(), QCoreApplication::applicationDirPath());
 
     qt::FormHost host(makeForm());
     if (!host.load()) return host.exitCode();
