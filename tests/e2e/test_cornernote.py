@@ -230,6 +230,17 @@ class CornerTest(CornerCase):
         self.press(x, y)
         self.close_with_ok(c.box())
 
+    def test_assistive_technology_is_told_where_the_window_is_on_the_screen(self):
+        c = self.corner
+        told = c.form.logical_extents()
+        on_screen = Rect(c.x, c.y, c.width, c.height)
+        if desktop.CHANNEL == "xft":
+            self.assertEqual(told, on_screen)
+        else:
+            # Under Qt's own scale Qt 6.4's bridge tells logical pixels (a known limit).
+            for reported, real in ((told.x, c.x), (told.y, c.y), (told.width, c.width), (told.height, c.height)):
+                self.assertLessEqual(abs(reported * desktop.SCALE - real), desktop.SCALE, (told, on_screen))
+
     def test_same_press_with_alt_held_opens_nothing(self):
         c = self.corner
         x, y = c.inside()
