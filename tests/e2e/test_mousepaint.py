@@ -274,7 +274,8 @@ class PaintTest(desktop.ScreenTest):
         c.line(start, end)
         full = row_of_cells(start, end)
         self.assertEqual(c.drawn(), full)
-        at = c.at(scaled(120), scaled(70))
+        before = self.screen.screenshot()
+        at = c.at(scaled(120) + 1, scaled(70))  # off the logical grid at 1.5
         cover = self.screen.start("/usr/bin/display", "-size", "60x60", "-geometry", f"+{at[0]}+{at[1]}",
                                   "xc:red", cwd=self.screen.tmp)
         self.addCleanup(cover.stop)
@@ -283,6 +284,9 @@ class PaintTest(desktop.ScreenTest):
         wait_until(lambda: self.screen.screenshot().pixel(at[0] + 30, at[1] + 30) == (255, 0, 0),
                    "the covering window to show")
         left, right = self.outer_columns(shown)
+        # What the window covers of the line, as the screen shows it now.
+        now = self.screen.screenshot()
+        covered = {p for p in full if now.pixel(*c.at(*p)) != before.pixel(*c.at(*p))}
         cover.stop()
         wait_until(lambda: self.screen.screenshot().pixel(at[0] + 30, at[1] + 30) != (255, 0, 0),
                    "the covering window to go")
@@ -296,6 +300,16 @@ class PaintTest(desktop.ScreenTest):
         self.assertEqual({p for p in drawn if left + edge <= p[0] <= right - edge}, set(),
                          "drawing left where the window was covered")
         self.assertLessEqual(drawn, full)
+        # To the screen pixel: exactly what was covered is gone, at every scale.
+        self.assertTrue(covered, "the window covered nothing of the line")
+        if desktop.CHANNEL == "qt":
+            # Under Qt's own scale the toolkit says what to repaint in logical pixels: a
+            # screen pixel more may go on each side (a known limit).
+            lost, xs = full - drawn, [x for x, _ in covered]
+            self.assertLessEqual(covered, lost)
+            self.assertLessEqual(lost, {p for p in full if min(xs) - 1 <= p[0] <= max(xs) + 1})
+        else:
+            self.assertEqual(full - drawn, covered)
 
     def outer_columns(self, window):
         """The first and last client column an X window covers, its border included."""
