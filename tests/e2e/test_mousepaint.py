@@ -61,6 +61,44 @@ class XPointer:
         return shown
 
 
+class XWindow:
+    """A bare window of this process's own at a place and size the X server keeps (no window
+    manager moves it): shown on enter, gone on exit."""
+
+    def __init__(self, at, size):
+        self.at, self.size = at, size
+        self.x11 = ctypes.CDLL("libX11.so.6")
+        self.x11.XOpenDisplay.restype = ctypes.c_void_p
+        self.x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.x11.XDefaultRootWindow.restype = ctypes.c_ulong
+        self.x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        self.x11.XCreateSimpleWindow.restype = ctypes.c_ulong
+        self.x11.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                                                 ctypes.c_uint, ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong,
+                                                 ctypes.c_ulong]
+        for name in ("XMapRaised", "XDestroyWindow"):
+            getattr(self.x11, name).argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        for name in ("XFlush", "XSync", "XCloseDisplay"):
+            getattr(self.x11, name).argtypes = [ctypes.c_void_p] + ([ctypes.c_int] if name == "XSync" else [])
+
+    def __enter__(self):
+        self.display = self.x11.XOpenDisplay(os.environ["DISPLAY"].encode())
+        if not self.display:
+            raise RuntimeError("cannot open the X display")
+        root = self.x11.XDefaultRootWindow(self.display)
+        (x, y), (w, h) = self.at, self.size
+        self.window = self.x11.XCreateSimpleWindow(self.display, root, x, y, w, h, 0, 0, 0xFF0000)
+        self.x11.XMapRaised(self.display, self.window)
+        self.x11.XSync(self.display, 0)
+        return self
+
+    def __exit__(self, *exc):
+        self.x11.XDestroyWindow(self.display, self.window)
+        self.x11.XSync(self.display, 0)
+        self.x11.XCloseDisplay(self.display)
+        return False
+
+
 def cursor_file(path):
     """What a one-image 32-bit cursor file shows: (width, height, hot spot, premultiplied ARGB)."""
     with open(path, "rb") as f:
@@ -274,8 +312,7 @@ class PaintTest(desktop.ScreenTest):
         c.line(start, end)
         full = row_of_cells(start, end)
         self.assertEqual(c.drawn(), full)
-        before = self.screen.screenshot()
-        at = c.at(scaled(120) + 1, scaled(70))  # off the logical grid at 1.5
+        at = c.at(scaled(120), scaled(70))
         cover = self.screen.start("/usr/bin/display", "-size", "60x60", "-geometry", f"+{at[0]}+{at[1]}",
                                   "xc:red", cwd=self.screen.tmp)
         self.addCleanup(cover.stop)
@@ -284,9 +321,6 @@ class PaintTest(desktop.ScreenTest):
         wait_until(lambda: self.screen.screenshot().pixel(at[0] + 30, at[1] + 30) == (255, 0, 0),
                    "the covering window to show")
         left, right = self.outer_columns(shown)
-        # What the window covers of the line, as the screen shows it now.
-        now = self.screen.screenshot()
-        covered = {p for p in full if now.pixel(*c.at(*p)) != before.pixel(*c.at(*p))}
         cover.stop()
         wait_until(lambda: self.screen.screenshot().pixel(at[0] + 30, at[1] + 30) != (255, 0, 0),
                    "the covering window to go")
@@ -300,16 +334,30 @@ class PaintTest(desktop.ScreenTest):
         self.assertEqual({p for p in drawn if left + edge <= p[0] <= right - edge}, set(),
                          "drawing left where the window was covered")
         self.assertLessEqual(drawn, full)
-        # To the screen pixel: exactly what was covered is gone, at every scale.
-        self.assertTrue(covered, "the window covered nothing of the line")
+
+    def test_uncovering_clears_exactly_the_screen_pixels_that_were_covered(self):
+        c = self.canvas
+        start, end = at_scale((10, 100), (300, 100))
+        c.line(start, end)
+        full = row_of_cells(start, end)
+        # A plain window of a size it keeps, one screen pixel off the logical grid at a
+        # fractional scale.
+        left, width = scaled(120) + 1, scaled(60) + 1
+        with XWindow(c.at(left, scaled(70)), (width, scaled(60))):
+            red = lambda: all(self.screen.screenshot().pixel(*c.at(x, start[1])) == (255, 0, 0)
+                              for x in (left, left + width - 1))
+            wait_until(red, "the window to cover the line")
+        covered = {p for p in full if left <= p[0] < left + width}
+        wait_until(lambda: not red(), "the window to go")
+        self.screen.settle()
+        lost = full - c.drawn()
         if desktop.CHANNEL == "qt":
             # Under Qt's own scale the toolkit says what to repaint in logical pixels: a
             # screen pixel more may go on each side (a known limit).
-            lost, xs = full - drawn, [x for x, _ in covered]
             self.assertLessEqual(covered, lost)
-            self.assertLessEqual(lost, {p for p in full if min(xs) - 1 <= p[0] <= max(xs) + 1})
+            self.assertLessEqual(lost, {p for p in full if left - 1 <= p[0] <= left + width})
         else:
-            self.assertEqual(full - drawn, covered)
+            self.assertEqual(lost, covered)
 
     def outer_columns(self, window):
         """The first and last client column an X window covers, its border included."""
