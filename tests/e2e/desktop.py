@@ -9,6 +9,11 @@ also when a test fails.
 
 Runs under Debian's /usr/bin/python3 (needs python3-gi and gir1.2-atspi-2.0).
 
+The desktop runs at a scale (E2E_SCALE, 1 unless set): Xvfb at 96 x the scale DPI with
+Xft.dpi set to match, as a desktop sets it, or with E2E_SCALE_CHANNEL=qt at 96 DPI with
+QT_SCALE_FACTOR for the programs. pixels(twips) and scaled(n) give the screen pixels a
+test measures against at that scale.
+
 A test script test_PROGRAM*.py beside this file:
 
     import desktop
