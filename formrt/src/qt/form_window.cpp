@@ -35,6 +35,7 @@ FormWindow::FormWindow(Form& form) : form_(form)
         units_.dpi = screen->logicalDotsPerInch();
     units_.ratio = devicePixelRatioF();
     form_.setUnits(units_);
+    watchPointerReports();
     const FormDesign& d = form.design();
     resize(int(std::lround(units_.toPixels(d.clientWidth))),
            int(std::lround(units_.toPixels(d.clientHeight))));

@@ -99,6 +99,8 @@ private:
 
 }  // namespace
 
+void watchPointerReports() { XPointerReports::instance(); }
+
 QPointF exactPosition(const QWidget& window, const QWidget& receiver, const QMouseEvent& event)
 {
     const QPointF given = &receiver == &window ? event.position() : receiver.mapTo(&window, event.position());
