@@ -23,7 +23,7 @@ import sys
 import time
 
 import desktop
-from desktop import SLOW, TIMEOUT, Cursor, Image, Node, Program, Rect, wait_until
+from desktop import POINTER_SIZE, SLOW, TIMEOUT, Cursor, Image, Node, Program, Rect, wait_until
 
 SKIPPED = 77
 LSAN_SUPPRESSIONS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "wayland.lsan.supp")
@@ -288,6 +288,7 @@ class WaylandDesktop(desktop.Desktop):
         self.rfb = wait_until(lambda: self._connect(vnc), "wayvnc to take a client")
         self._buttons = 0
         self._known = []  # pointer images the tests look for
+        self._pictures = {}  # picture files' pointers, by path
         self._pointer = (width - 1, height - 1)  # in a corner, away from the windows
         self.rfb.pointer(0, *self._pointer)
         self.rfb.sync()
@@ -467,6 +468,19 @@ class WaylandDesktop(desktop.Desktop):
         if image not in self._known:
             self._known.insert(0, image)
         return image_shows(self._grab(), self._pointer, image)
+
+    def shows_pointer_from(self, path):
+        """Whether the screen shows the picture file's image of the desktop's pointer size at
+        the pointer, with its hot spot there (an icon's centre)."""
+        if path not in self._pictures:
+            found = [(i, hot) for i, (w, h, hot) in enumerate(Cursor.picture_entries(path))
+                     if (w, h) == (POINTER_SIZE, POINTER_SIZE)]
+            if not found:
+                raise AssertionError(f"{path} has no image of {POINTER_SIZE} pixels")
+            i, hot = found[0]
+            self._pictures[path] = Cursor(POINTER_SIZE, POINTER_SIZE, hot, os.path.basename(path),
+                                          Cursor.from_picture_file(path, i).argb)
+        return self.shows_pointer(self._pictures[path])
 
     def theme_pointer(self, name):
         return theme_cursor(name)
