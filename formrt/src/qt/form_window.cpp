@@ -65,6 +65,13 @@ void FormWindow::setCaption(const String& caption)
     setWindowTitle(caption.empty() ? QStringLiteral(" ") : QString::fromStdString(caption));
 }
 
+Integer FormWindow::heldButtons() const
+{
+    // The toolkit keeps the buttons of all input it took, also of input it kept from this
+    // window because a modal box blocked it.
+    return buttonMask(QGuiApplication::mouseButtons());
+}
+
 void FormWindow::beginDragPointer(const Picture& icon)
 {
     const QCursor cursor = icon.empty() ? QCursor(Qt::DragMoveCursor) : toCursor(icon);
