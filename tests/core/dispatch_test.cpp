@@ -144,9 +144,11 @@ TEST(Dispatch, InputUnderABoxIsNotDeliveredInsideTheHandlerNorAfterIt)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         BoxForm f;
+        bool fed = false;
         f.window.whileBoxUp = [&] {
-            EXPECT_TRUE(f.pointer(c.input)) << "the widgets under it do not react either";
             f.window.held = 0;
+            if (std::exchange(fed, true)) return;  // the first box only: no box follows from it
+            EXPECT_TRUE(f.pointer(c.input)) << "the widgets under it do not react either";
         };
         f.press(500, 300);
         EXPECT_EQ(f.take(), "down Button 1\nbox hello\nbox closed\ndown Button returns\n");

@@ -14,11 +14,7 @@ int run(int argc, char** argv, const std::function<std::unique_ptr<Form>()>& mak
     App.setPath(QCoreApplication::applicationDirPath().toStdString());
     App.setTitle(QFileInfo(QCoreApplication::applicationFilePath()).fileName().toStdString());
 
-    qt::FormHost host(makeForm());
-    if (!host.load()) return host.exitCode();
-    host.show();
-    const int status = QApplication::exec();
-    return host.ended() ? host.exitCode() : status;
+    return qt::runForm(makeForm);
 }
 
 }  // namespace formrt
