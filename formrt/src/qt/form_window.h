@@ -36,6 +36,7 @@ protected:
 private:
     bool mouse(QWidget* receiver, QMouseEvent* event);
     void watch(QWidget* widget, QtPeer* peer);
+    void applyTabOrder();
 
     Form& form_;
     Units units_;

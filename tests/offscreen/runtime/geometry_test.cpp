@@ -69,4 +69,33 @@ TEST(Geometry, ControlsThatTouchInTwipsTouchOnScreen)
     }
 }
 
+TEST(TabOrder, TabFollowsTheDesignsOrderNotTheOrderOfMaking)
+{
+    // Made First, Second, Third, List; designed to be tabbed Third, First, List, Second.
+    FormDesign d;
+    d.controls = {{"First", ControlKind::TextBox, {}, "", 0, 0, 900, 600},
+                  {"Second", ControlKind::TextBox, {}, "", 1000, 0, 900, 600},
+                  {"Third", ControlKind::TextBox, {}, "", 2000, 0, 900, 600},
+                  {"List", ControlKind::ListBox, {}, "", 3000, 0, 900, 600}};
+    const Integer tabs[] = {1, 3, 0, 2};
+    for (std::size_t i = 0; i < d.controls.size(); ++i) {
+        d.controls[i].tabIndex = tabs[i];
+        d.controls[i].multiLine = true;
+    }
+    qt::FormHost host(std::make_unique<Form>(d));
+    ASSERT_TRUE(host.load());
+    host.show();
+    QApplication::setActiveWindow(host.window());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(host.window()));
+    auto widget = [&](const char* name) { return host.widget(*host.form().find(name)); };
+    EXPECT_EQ(QApplication::focusWidget(), widget("Third")) << "the first in the tab order has the focus";
+    widget("Third")->setFocus();
+    for (const char* next : {"First", "List", "Second", "Third"}) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), widget(next)) << next;
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), widget("Second")) << "and back";
+}
+
 }  // namespace
