@@ -128,6 +128,7 @@ class CornerCase(desktop.ScreenTest):
         finally:
             env.pop("QT_LOGGING_RULES", None)
         self.addCleanup(self.program.stop)
+        self.program.allow_stderr(r"^qt\.qpa\.input\.events: ")
         self.corner = Corner(self.screen, self.program)
 
     def presses_seen(self):

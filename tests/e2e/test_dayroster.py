@@ -116,7 +116,7 @@ class RosterTest(desktop.ScreenTest):
         for what, button, modifiers, name, slot in cases:
             with self.subTest(what):
                 if self.program.running():  # each case on a fresh start
-                    self.program.stop()
+                    self.program.close()
                 self.program = self.screen.start(program_path())
                 self.roster = Roster(self.screen, self.program)
                 target = self.roster.slots[slot - 1]
@@ -124,7 +124,6 @@ class RosterTest(desktop.ScreenTest):
                 wait_until(lambda: target.name == name, f"slot {slot} to show {name}")
                 self.screen.settle()
                 self.assertOnlySlot(slot, name)
-        self.program.stop()
 
     def test_the_pointer_is_the_drag_icon_from_press_to_release(self):
         r = self.roster
@@ -221,6 +220,7 @@ class MissingIconTest(desktop.ScreenTest):
                           if "showing" in w.states()], [box.role])
         self.assertTrue(any("Drag1pg.ico" in n.name for n in box.find_all("label")), box.dump())
         self.screen.click(*box.find("push button", "OK").extents().center)
+        program.allow_stderr(r"^dayroster: runtime error 53: ")
         status = program.wait_exit()
         report = program.stderr().splitlines()
         self.assertGreater(status, 0, "\n".join(report))  # an exit status, not a signal

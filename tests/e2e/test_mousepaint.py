@@ -294,6 +294,7 @@ class MissingPencilTest(desktop.ScreenTest):
         self.assertTrue(any("pencil.cur" in n.name for n in box.find_all("label")), box.dump())
         self.screen.release(X_RIGHT)
         self.screen.click(*box.find("push button", "OK").extents().center)
+        program.allow_stderr(r"^mousepaint: runtime error 53: pencil\.cur")
         status = program.wait_exit()
         report = program.stderr().splitlines()
         self.assertEqual(status, 1, "\n".join(report))
