@@ -85,6 +85,36 @@ class Canvas:
         self.screen, self.program = screen, program
         self.window = program.window()
         self.client = self.window.extents()
+        self.pointer = XPointer()
+        self.pencil = cursor_file(os.path.join(os.path.dirname(program_path()), "pencil.cur"))
+
+    def close(self):
+        self.pointer.close()
+
+    def pointer_is(self, what):
+        shown = self.pointer.shown()
+        width, height, (hx, hy), _ = shown
+        if what == "pencil":
+            return shown == self.pencil
+        # The cross-hair points with its centre, the arrow with its tip at the top left.
+        if what == "cross-hair":
+            return shown != self.pencil and abs(hx - width / 2) <= 2 and abs(hy - height / 2) <= 2
+        if what == "arrow":
+            return shown != self.pencil and hx < width / 4 and hy < height / 4
+        raise ValueError(what)
+
+    def wait_pointer(self, what):
+        wait_until(lambda: self.pointer_is(what), f"the {what} pointer", timeout=5 * desktop.SLOW)
+
+    def wait_drawn(self, expected, what="the drawing"):
+        """Waits for the drawn pixels to be `expected` (a set, or a test of the set) and
+        returns them; on timeout the last seen, for the test's own check to show. What a
+        user sees last is on screen only once every earlier drawing is."""
+        test = expected if callable(expected) else (lambda d: d == expected)
+        try:
+            return wait_until(lambda: (d := self.drawn(), test(d))[1] and d, what) or set()
+        except TimeoutError:
+            return self.drawn()
 
     def at(self, x, y):
         """A point of the client area, in screen pixels."""
@@ -100,18 +130,19 @@ class Canvas:
                 if max(abs(a - b) for a, b in zip(shot.pixel(x, y), background)) > 48}
 
     def press(self, x, y, button):
+        """A press; any press shows the cross-hair, the sign that the program took it."""
         self.screen.move(*self.at(x, y))
         self.screen.press(button)
-        self.screen.settle(0.05)
+        self.wait_pointer("cross-hair")
 
     def move(self, x, y):
         self.screen.move(*self.at(x, y))
-        self.screen.settle(0.05)
 
     def release(self, x, y, button):
+        """A release; any release brings back the arrow, the sign that the program took it."""
         self.screen.move(*self.at(x, y))
         self.screen.release(button)
-        self.screen.settle()
+        self.wait_pointer("arrow")
 
     def line(self, start, end):
         self.press(*start, X_LEFT)
@@ -140,33 +171,19 @@ def is_line(pixels, start, end):
 class PaintTest(desktop.ScreenTest):
     def setUp(self):
         super().setUp()
-        self.pointer = XPointer()
-        self.addCleanup(self.pointer.close)
-        self.pencil = cursor_file(os.path.join(os.path.dirname(program_path()), "pencil.cur"))
         self.program = self.screen.start(program_path())
         self.addCleanup(self.program.stop)
         self.canvas = Canvas(self.screen, self.program)
-
-    def pointer_is(self, what):
-        shown = self.pointer.shown()
-        width, height, (hx, hy), _ = shown
-        if what == "pencil":
-            return shown == self.pencil
-        # The cross-hair points with its centre, the arrow with its tip at the top left.
-        if what == "cross-hair":
-            return shown != self.pencil and abs(hx - width / 2) <= 2 and abs(hy - height / 2) <= 2
-        if what == "arrow":
-            return shown != self.pencil and hx < width / 4 and hy < height / 4
-        raise ValueError(what)
+        self.addCleanup(self.canvas.close)
 
     def assertPointer(self, what):
-        wait_until(lambda: self.pointer_is(what), f"the {what} pointer", timeout=5 * desktop.SLOW)
+        self.canvas.wait_pointer(what)
 
     def test_start_shows_an_empty_window_of_the_common_frame(self):
         self.assertEqual((self.canvas.client.width, self.canvas.client.height), (312, 213))
         self.canvas.move(150, 100)
         self.assertPointer("arrow")
-        self.assertEqual(self.canvas.drawn(), set())
+        self.assertEqual(self.canvas.wait_drawn(set(), "the empty window"), set())
 
     def test_left_drag_draws_one_line_from_press_to_release(self):
         c = self.canvas
@@ -174,11 +191,10 @@ class PaintTest(desktop.ScreenTest):
         self.assertPointer("cross-hair")
         for point in [(150, 150), (250, 20), (100, 100)]:  # nothing is drawn on the way
             c.move(*point)
-        self.assertEqual(c.drawn(), set())
         self.assertPointer("cross-hair")
         c.release(60, 50, X_LEFT)
         self.assertPointer("arrow")
-        drawn = c.drawn()
+        drawn = c.wait_drawn(lambda d: is_line(d, (20, 30), (60, 50)), "the line")
         self.assertTrue(is_line(drawn, (20, 30), (60, 50)), sorted(drawn))
 
     def test_right_drag_leaves_a_point_at_each_move_under_the_pencil(self):
@@ -192,24 +208,27 @@ class PaintTest(desktop.ScreenTest):
                 self.assertPointer("pencil")
         c.release(*points[-1], X_RIGHT)
         self.assertPointer("arrow")
-        self.assertEqual(c.drawn(), set(points), "a point where each move was reported, no line")
+        self.assertEqual(c.wait_drawn(set(points)), set(points), "a point where each move was reported, no line")
 
     def test_move_with_left_and_right_held_draws_nothing(self):
         c = self.canvas
         c.press(40, 40, X_LEFT)
         self.screen.press(X_RIGHT)
-        for point in [(80, 60), (120, 80), (160, 100)]:
+        for point in [(80, 90), (120, 20), (160, 120)]:  # off the line drawn below
             c.move(*point)
         self.assertPointer("cross-hair")
-        self.assertEqual(c.drawn(), set())
         self.screen.release(X_RIGHT)
-        c.release(160, 100, X_LEFT)
-        self.assertTrue(is_line(c.drawn(), (40, 40), (160, 100)))
+        self.assertPointer("arrow")
+        c.release(200, 40, X_LEFT)
+        # The line shows only when the moves before it have been handled and any point
+        # they drew would show too.
+        drawn = c.wait_drawn(lambda d: is_line(d, (40, 40), (200, 40)), "the line alone")
+        self.assertTrue(is_line(drawn, (40, 40), (200, 40)), sorted(drawn))
 
     def test_covering_and_uncovering_clears_only_the_covered_part(self):
         c = self.canvas
         c.line((10, 100), (300, 100))
-        self.assertEqual(len(c.drawn()), 291)
+        self.assertEqual(len(c.wait_drawn(lambda d: len(d) == 291, "the line")), 291)
         at = c.at(120, 70)
         cover = self.screen.start("/usr/bin/display", "-size", "60x60", "-geometry", f"+{at[0]}+{at[1]}",
                                   "xc:red", cwd=self.screen.tmp)
@@ -222,11 +241,11 @@ class PaintTest(desktop.ScreenTest):
         cover.stop()
         wait_until(lambda: self.screen.screenshot().pixel(at[0] + 30, at[1] + 30) != (255, 0, 0),
                    "the covering window to go")
-        self.screen.settle()
-        drawn = c.drawn()
         # The other program decides exactly where its window goes while it starts: a few
         # pixels at its edges may go either way.
         edge = 4
+        drawn = c.wait_drawn(lambda d: not any(left + edge <= x <= right - edge for x, _ in d),
+                             "the uncovered part to be repainted")
         outside = {(x, 100) for x in range(10, 301) if x < left - edge or x > right + edge}
         self.assertEqual({p for p in drawn if p[0] < left - edge or p[0] > right + edge}, outside)
         self.assertEqual({p for p in drawn if left + edge <= p[0] <= right - edge}, set(),
@@ -248,12 +267,14 @@ class PaintTest(desktop.ScreenTest):
         c.line((10, 100), (300, 100))
         window = wait_until(self.program.x_windows, "the X window")[0]
         self.screen.xdotool("windowsize", "--sync", window, 200, 213)
-        self.screen.settle()
+        wait_until(lambda: c.window.extents().width == 200, "the program to see the smaller size")
         self.screen.xdotool("windowsize", "--sync", window, 312, 213)
-        self.screen.settle()
-        self.assertEqual(c.drawn(), {(x, 100) for x in range(10, 200)})
+        wait_until(lambda: c.window.extents().width == 312, "the program to see the size again")
+        kept = {(x, 100) for x in range(10, 200)}
+        self.assertEqual(c.wait_drawn(kept), kept)
         c.line((250, 50), (250, 150))  # the regained part draws as before
-        self.assertEqual(c.drawn(), {(x, 100) for x in range(10, 200)} | {(250, y) for y in range(50, 151)})
+        both = kept | {(250, y) for y in range(50, 151)}
+        self.assertEqual(c.wait_drawn(both), both)
 
 
 class MinimiseTest(desktop.ScreenTest):
@@ -263,17 +284,17 @@ class MinimiseTest(desktop.ScreenTest):
             self.addCleanup(program.stop)
             c = Canvas(screen, program)
             c.line((20, 30), (200, 150))
-            self.assertTrue(is_line(c.drawn(), (20, 30), (200, 150)))
+            self.assertTrue(is_line(c.wait_drawn(lambda d: is_line(d, (20, 30), (200, 150))), (20, 30), (200, 150)))
             window = wait_until(program.x_windows, "the X window")[0]
             screen.xdotool("windowminimize", "--sync", window)
             wait_until(lambda: window not in program.x_windows(), "the window to be minimised")
             screen.xdotool("windowactivate", "--sync", window)
             wait_until(lambda: window in program.x_windows(), "the window to be restored")
-            screen.settle(0.5)
             c.client = c.window.extents()
-            self.assertEqual(c.drawn(), set())
+            self.assertEqual(c.wait_drawn(set(), "the restored window to be repainted"), set())
             c.line((30, 40), (100, 40))
-            self.assertEqual(c.drawn(), {(x, 40) for x in range(30, 101)})
+            line = {(x, 40) for x in range(30, 101)}
+            self.assertEqual(c.wait_drawn(line), line)
 
 
 class MissingPencilTest(desktop.ScreenTest):
