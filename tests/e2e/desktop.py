@@ -338,6 +338,18 @@ class Program:
                                         and "showing" in w.states()), None),
                           f"a shown window of {self.exe}", timeout)
 
+    def sync(self):
+        """Two round trips to the program's accessibility bridge, which answers on the
+        thread that handles input: input the platform had taken before has been handled
+        once they return. The sign to wait for before checking that input changed nothing,
+        where the input leaves nothing else to see."""
+        app = self.application()
+        for _ in range(2):
+            app.acc.clear_cache()
+            app.acc.get_child_count()
+            for w in app.children:
+                w.acc.get_state_set()
+
     def _check_alive(self):
         if self.proc.poll() is not None:
             raise AssertionError(f"{self.exe} ended with status {self.proc.returncode}; "
