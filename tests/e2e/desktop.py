@@ -683,6 +683,25 @@ class Desktop:
         return subprocess.run(["xdotool", "getwindowname", str(window)], env=self.env,
                               capture_output=True, text=True, check=True).stdout.rstrip("\n")
 
+    def selection_owner(self, selection="CLIPBOARD"):
+        """The X window that owns a selection now, 0 for none."""
+        import ctypes
+        x11 = ctypes.CDLL("libX11.so.6")
+        x11.XOpenDisplay.restype = ctypes.c_void_p
+        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x11.XInternAtom.restype = ctypes.c_ulong
+        x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        x11.XGetSelectionOwner.restype = ctypes.c_ulong
+        x11.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        dpy = x11.XOpenDisplay(self.display.encode())
+        if not dpy:
+            raise RuntimeError(f"cannot open display {self.display}")
+        try:
+            return x11.XGetSelectionOwner(dpy, x11.XInternAtom(dpy, selection.encode(), 0))
+        finally:
+            x11.XCloseDisplay(dpy)
+
     def cursor(self):
         """The pointer's shape as the X server shows it now (XFixes)."""
         return Cursor.read(self.display)
