@@ -76,8 +76,7 @@ QWidget* FormWindow::widgetOf(const Control& control) const
 
 void FormWindow::setCaption(const String& caption)
 {
-    // The platform shows the program's name for an empty title; a space shows nothing.
-    setWindowTitle(caption.empty() ? QStringLiteral(" ") : QString::fromStdString(caption));
+    setWindowTitle(QString::fromStdString(caption));
 }
 
 Integer FormWindow::heldButtons() const
