@@ -737,7 +737,9 @@ class Desktop:
         return path
 
     def settle(self, seconds=0.2):
-        """Gives the program time to paint what it was just told to."""
+        """Paces input, as a hand does. Never the wait before a check: wait_until what is
+        checked, and for a check that input changed nothing first wait for a sign that the
+        program handled it (Program.sync when there is nothing else to see)."""
         time.sleep(seconds * SLOW)
 
 
