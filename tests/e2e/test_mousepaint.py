@@ -111,10 +111,16 @@ class Canvas:
         returns them; on timeout the last seen, for the test's own check to show. What a
         user sees last is on screen only once every earlier drawing is."""
         test = expected if callable(expected) else (lambda d: d == expected)
+        seen = [set()]
+
+        def shown():
+            seen[0] = self.drawn()
+            return test(seen[0])
         try:
-            return wait_until(lambda: (d := self.drawn(), test(d))[1] and d, what) or set()
+            wait_until(shown, what)
         except TimeoutError:
-            return self.drawn()
+            pass
+        return seen[0]
 
     def at(self, x, y):
         """A point of the client area, in screen pixels."""
