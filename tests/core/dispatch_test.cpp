@@ -167,6 +167,30 @@ TEST(Dispatch, ADispatchFromInsideAHandlerDoesNotRunIt)
     EXPECT_TRUE(ran);
 }
 
+TEST(Dispatch, ADropFromAnotherProgramDuringAHandlerIsRefusedUnheard)
+{
+    FormDesign d;
+    d.controls = {{"Box", ControlKind::TextBox, {}, "", 0, 0, 1000, 1000}};
+    d.controls[0].multiLine = true;
+    Form f(d);
+    auto& box = static_cast<TextBox&>(*f.find("Box"));
+    box.OLEDropMode = OLEDropModes::Manual;
+    int drops = 0;
+    box.OLEDragDrop = [&](DataObject&, Long& effect, Integer, Integer, Single, Single) {
+        ++drops;
+        effect = DropEffects::Copy;
+    };
+    DataObject data;
+    data.SetData(String("text"), ClipboardFormats::Text);
+    const Long both = DropEffects::Copy | DropEffects::Move;
+    Long during = -1;
+    EXPECT_TRUE(f.dispatch([&] { during = box.drop(data, both, DropEffects::Copy, 1, 0, 10, 10); }));
+    EXPECT_EQ(during, DropEffects::None) << "the source learns that nothing took it";
+    EXPECT_EQ(drops, 0);
+    EXPECT_EQ(box.drop(data, both, DropEffects::Copy, 1, 0, 10, 10), DropEffects::Copy) << "and later drops are taken";
+    EXPECT_EQ(drops, 1);
+}
+
 TEST(Dispatch, TheDropOfADrag2RunsAfterTheHandlerThatCalledIt)
 {
     // Drag 2 ends the drag at once, so the handler goes on with no drag in progress;
