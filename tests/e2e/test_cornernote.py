@@ -122,7 +122,8 @@ class Corner:
         return wait_until(lambda: self.boxes()[0] if self.boxes() else None, "the message box")
 
     def boxes_after_a_while(self):
-        self.screen.settle(0.5)
+        """The boxes shown once the press the program took has been handled."""
+        self.program.sync()
         return self.boxes()
 
 
@@ -133,20 +134,21 @@ class CornerCase(desktop.ScreenTest):
     or a window above took."""
 
     # The platform's log of the input it hands the program, and how it names a press.
-    INPUT_LOG = {"x11": ("qt.qpa.input.events=true", "mouse press"),
-                 "wayland": ("qt.qpa.wayland.input=true", "MouseButtonPress")}
+    INPUT_LOG = {"x11": ("qt.qpa.input.events=true", "mouse press", r"^qt\.qpa\.input\.events: "),
+                 "wayland": ("qt.qpa.wayland.input=true", "MouseButtonPress", r"^qt\.qpa\.wayland\.input: ")}
 
     def setUp(self):
         super().setUp()
         self.assertTrue(self.screen.window_manager)
         env = self.screen.env
-        rule, self.press_logged = self.INPUT_LOG[self.screen.backend]
+        rule, self.press_logged, logged = self.INPUT_LOG[self.screen.backend]
         env["QT_LOGGING_RULES"] = rule
         try:
             self.program = self.screen.start(program_path())
         finally:
             env.pop("QT_LOGGING_RULES", None)
         self.addCleanup(self.program.stop)
+        self.program.allow_stderr(logged)
         self.corner = Corner(self.screen, self.program)
 
     def presses_seen(self):
@@ -201,8 +203,7 @@ class CornerTest(CornerCase):
         # Modal: a press in the corner beside the box, on the form, opens no second box.
         self.assertFalse(c.frame_of(box_window).contains(c.x + 1, c.y + 1), "the box covers the corner")
         self.press(1, 1)
-        self.screen.settle(0.5)
-        self.assertEqual(len(c.boxes()), 1)
+        self.assertEqual(len(c.boxes_after_a_while()), 1)
 
         self.close_with_ok(box)
         self.assertTrue(self.program.running())

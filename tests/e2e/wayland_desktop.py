@@ -402,6 +402,10 @@ class WaylandDesktop(desktop.Desktop):
         outer_h = height + r["height"] - w["height"] + d["height"]
         self.swaymsg(f"[con_id={window}] resize set width {outer_w} px height {outer_h} px")
 
+    def send_close(self, window):
+        """Asks a window to close, as its close button does (the compositor's close)."""
+        self.swaymsg(f"[con_id={window}] kill")
+
     def focus_window(self, window):
         self.swaymsg(f"[con_id={window}] focus")
 

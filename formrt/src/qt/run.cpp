@@ -38,8 +38,14 @@ void identify(const QString& name, const QString& folder)
 
 int run(int argc, char** argv, const std::function<std::unique_ptr<Form>()>& makeForm)
 {
-    std::unique_ptr<Form> form = makeForm();
-    qt::choosePlatform(form->design());
+    // The platform is chosen from the form's design, before the application starts. A form
+    // that fails to build is built again once the application runs, which reports the error.
+    std::unique_ptr<Form> form;
+    try {
+        form = makeForm();
+    } catch (...) {
+    }
+    if (form) qt::choosePlatform(form->design());
     followDesktopDpi();
     QApplication application(argc, argv);
     // The platform shows the application's name in place of an empty title unless a
@@ -49,11 +55,7 @@ int run(int argc, char** argv, const std::function<std::unique_ptr<Form>()>& mak
     App.setTitle(QFileInfo(QCoreApplication::applicationFilePath()).fileName().toStdString());
     identify(QFileInfo(QCoreApplication::applicationFilePath()).fileName(), QCoreApplication::applicationDirPath());
 
-    qt::FormHost host(std::move(form));
-    if (!host.load()) return host.exitCode();
-    host.show();
-    const int status = QApplication::exec();
-    return host.ended() ? host.exitCode() : status;
+    return qt::runForm([&] { return form ? std::move(form) : makeForm(); });
 }
 
 }  // namespace formrt
