@@ -40,19 +40,26 @@ bool offersText(const QMimeData& mime)
                        [](const QString& f) { return f == plainTextFormat || isUtf8Text(f); });
 }
 
-// Bytes that are not UTF-8 become replacement characters.
-QString textOf(const QMimeData& mime)
+// The dropped text, read once: the toolkit gives a null array when no data came (no
+// answer in time, a refusal, or the source's window gone) and an empty one for text of
+// 0 bytes. Bytes that are not UTF-8 become replacement characters.
+std::optional<QString> textOf(const QMimeData& mime)
 {
-    for (const QString& f : mime.formats())
-        if (isUtf8Text(f)) return QString::fromUtf8(mime.data(f));
-    return mime.text();
+    const QStringList formats = mime.formats();
+    const auto utf8 = std::find_if(formats.begin(), formats.end(), isUtf8Text);
+    const QByteArray bytes = mime.data(utf8 != formats.end() ? *utf8 : plainTextFormat);
+    if (bytes.isNull()) return std::nullopt;
+    return QString::fromUtf8(bytes);
 }
 
 DataObject dataOf(const QMimeData* mime)
 {
     return DataObject::offered(
         [mime](Long format) { return mime && format == ClipboardFormats::Text && offersText(*mime); },
-        [mime](Long) { return toUtf8(textOf(*mime)); });
+        [mime](Long) -> std::optional<String> {
+            if (auto text = textOf(*mime)) return toUtf8(*text);
+            return std::nullopt;
+        });
 }
 
 Long effectsOf(Qt::DropActions actions)
@@ -131,7 +138,9 @@ protected:
     void insertFromMimeData(const QMimeData* source) override
     {
         if (!canInsertFromMimeData(source)) return;
-        textCursor().insertText(textOf(*source));
+        const auto text = textOf(*source);
+        if (!text) return;
+        textCursor().insertText(*text);
         ensureCursorVisible();
     }
 
