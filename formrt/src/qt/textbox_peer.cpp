@@ -163,6 +163,9 @@ protected:
 
     void mouseMoveEvent(QMouseEvent* e) override
     {
+        // A release the box never saw (it went to a menu that the press of another button
+        // opened) still ended the press: a drag begun now would run with no button held.
+        if (pressedOnSelection_ && !(e->buttons() & Qt::LeftButton)) pressedOnSelection_ = false;
         if (!pressedOnSelection_) return QPlainTextEdit::mouseMoveEvent(e);
         if ((e->position().toPoint() - pressedAt_).manhattanLength() < QApplication::startDragDistance())
             return;
