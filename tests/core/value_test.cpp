@@ -56,7 +56,7 @@ TEST_P(ConversionToInteger, RoundsHalvesToEven)
     EXPECT_EQ(CLng(GetParam().in), GetParam().out) << GetParam().in;
 }
 
-INSTANTIATE_TEST_SUITE_P(, ConversionToInteger,
+INSTANTIATE_TEST_SUITE_P(Cases, ConversionToInteger,
                          testing::Values(RoundCase{2.5, 2}, RoundCase{3.5, 4}, RoundCase{-2.5, -2},
                                          RoundCase{-3.5, -4}, RoundCase{2.4999, 2}, RoundCase{0.5, 0},
                                          RoundCase{32767.4, 32767}, RoundCase{-32768.5, -32768}));
