@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """oletextdrag against drag sources that go wrong, on a real X server: a source of the
-test's own that speaks XDND itself (xdnd_source.py) offers text to Text2 and then fails
+test's own that speaks XDND itself (xdnd_peer.py) offers text to Text2 and then fails
 to hand it over; and quick presses of Text1's selection with real input (xdotool), after
 which no system drag may be left running."""
 
@@ -11,7 +11,7 @@ import warnings
 
 import desktop
 from desktop import SLOW, Atspi, wait_until
-from xdnd_source import XdndSource
+from xdnd_peer import XdndSource, XdndTarget
 
 BIN_DIR = None  # set by desktop.main from the command line
 
@@ -59,7 +59,6 @@ class Sources(desktop.ScreenTest):
 
     def ends_cleanly(self):
         """The window closes as a user closes it; the program ends with status 0 and said nothing."""
-        self.screen.start_window_manager()
         self.program.close_window()
         self.assertEqual(self.program.wait_exit(desktop.TIMEOUT), 0, self.program.stderr())
         self.assertEqual(self.program.stderr(), "")
@@ -67,16 +66,19 @@ class Sources(desktop.ScreenTest):
 
 class FailingSourceTest(Sources):
     def test_a_drop_whose_text_never_comes_changes_nothing(self):
+        slowly = b"".join(b"line %06d of a text handed over in pieces\n" % i for i in range(100000))
         cases = [  # what the source does after it offered text
-            ("never answers the request", "ignore", None),
-            ("refuses the request", "refuse", None),
-            ("destroys its window before the drop", "data", "before"),
-            ("destroys its window right after the drop", "data", "after"),
+            ("never answers the request", "ignore", None, b"lost", 0),
+            ("refuses the request", "refuse", None, b"lost", 0),
+            ("destroys its window before the drop", "data", "before", b"lost", 0),
+            ("destroys its window right after the drop", "data", "after", b"lost", 0),
+            # The toolkit gives a transfer in pieces (INCR) 5 s in all.
+            ("hands its pieces over too slowly", "data", None, slowly, 0.1),
         ]
         _, finished = self.drop_text(b"kept")
         self.assertTrue(finished.accepted)
         self.holds(self.text2, "kept", "Text2 to hold the first drop")
-        for n, (what, answer, gone) in enumerate(cases):
+        for n, (what, answer, gone, lost, piece_delay) in enumerate(cases):
             with self.subTest(what):
                 kept = self.text2.text()
                 failing = self.source()
@@ -88,8 +90,8 @@ class FailingSourceTest(Sources):
                 if gone == "after":
                     failing.destroy_window()
                 if failing.alive:
-                    failing.serve(b"lost", until=lambda: failing.finished is not None, answer=answer,
-                                  timeout=TOOLKIT_WAIT + desktop.TIMEOUT)
+                    failing.serve(lost, until=lambda: failing.finished is not None, answer=answer,
+                                  piece_delay=piece_delay, timeout=TOOLKIT_WAIT + desktop.TIMEOUT)
                     blocked = time.monotonic() - started
                     print(f"\n{what}: answered after {blocked:.2f} s", flush=True)
                     self.assertFalse(failing.finished.accepted, "the source hears that the drop failed")
@@ -108,6 +110,30 @@ class FailingSourceTest(Sources):
                 self.assertTrue(after.finished.accepted, "a good drop after it works")
                 self.assertEqual(after.finished.action, "XdndActionMove")
                 self.holds(self.text2, payload, "Text2 to take the good drop")
+        self.ends_cleanly()
+
+    def test_slow_but_honest_sources_hand_over_all_of_it(self):
+        # 50 MiB of Cyrillic lines: by INCR, in 400 pieces.
+        line = "Строка: съешь же ещё этих мягких французских булок, да выпей чаю\n"
+        big = line * (50 * 2**20 // len(line.encode()))
+        cases = [("at once", 0.0), ("after 3 s of other work", 3.0)]
+        for what, delay in cases:
+            with self.subTest(what):
+                s = self.source()
+                s.incr_chunk = 128 * 1024
+                s.offer(self.target, self.text2.extents().center)
+                s.drop()
+                s.serve(big.encode(), until=lambda: s.finished is not None, delay=delay,
+                        timeout=TOOLKIT_WAIT + 4 * desktop.TIMEOUT)
+                self.assertTrue(s.finished.accepted)
+                t = text_iface(self.text2)
+                wait_until(lambda: t.get_character_count() == len(big), "Text2 to hold all of it",
+                           timeout=4 * desktop.TIMEOUT)
+                for at in (0, len(big) // 2, len(big) - 2 * len(line)):
+                    self.assertEqual(t.get_text(at, at + len(line)), big[at:at + len(line)])
+                self.screen.click(*self.text2.extents().center)
+                self.screen.key("ctrl+a", "BackSpace")
+                wait_until(lambda: t.get_character_count() == 0, "Text2 to be emptied")
         self.ends_cleanly()
 
     def test_text_of_0_bytes_empties_text2_and_nul_characters_are_kept(self):
@@ -130,6 +156,28 @@ class FailingSourceTest(Sources):
             self.screen.settle()
             ink[what] = self.screen.screenshot().count_unlike(first_line, (255, 255, 255))
         self.assertGreater(ink["with NULs"], ink["plain"], "each NUL shows as a mark of its own")
+        self.ends_cleanly()
+
+
+class NulOutTest(Sources):
+    def test_nul_characters_pasted_into_text1_leave_it_in_a_drag_unchanged(self):
+        payload = "ab\0cd\0\0e"
+        clipboard = self.source()
+        clipboard.own_clipboard()
+        self.screen.click(*self.text1.extents().center)
+        paste = subprocess.Popen(["xdotool", "key", "ctrl+v"], env=self.screen.env)
+        # The paste asks for the formats, then the text.
+        clipboard.serve(payload.encode(), until=lambda: clipboard.answered >= 2, timeout=desktop.TIMEOUT)
+        self.assertEqual(paste.wait(desktop.TIMEOUT), 0)
+        t = text_iface(self.text1)
+        wait_until(lambda: t.get_character_count() == len(payload), "Text1 to hold the pasted text")
+        self.assertEqual([t.get_text(i, i + 1) or "\0" for i in range(len(payload))], list(payload))
+
+        self.screen.key("ctrl+a")
+        with XdndTarget(self.screen.display, desktop.Rect(500, 300, 200, 150)) as target:
+            self.screen.drag(char_point(self.text1, 1), (600, 375), steps=15, pause=0.03 * SLOW)
+            self.assertEqual(target.wait_drop(), payload.encode(), "the drag hands over every character")
+        wait_until(lambda: t.get_character_count() == len(payload), "a copy to leave Text1 as it was")
         self.ends_cleanly()
 
 
@@ -175,4 +223,4 @@ class QuickDragTest(Sources):
 
 
 if __name__ == "__main__":
-    desktop.main(globals())
+    desktop.main(globals(), window_manager=True)  # which closes the window at Alt+F4

@@ -1,16 +1,22 @@
-"""A drag source that speaks XDND itself, so a test decides every step of the protocol:
-what it offers, when it drops, whether and how it answers the request for the data, and
-whether its window lives through the drop. Runs in the test's process on its own X
-connection (python3-xlib); nothing here waits without a time limit.
+"""A drag source and a drop target that speak XDND themselves, so a test decides every
+step of the protocol and sees the bytes that travel: what the source offers, when it
+drops, whether and how it answers the request for the data, whether its window lives
+through the drop; and what a program's drag really hands over. Each runs in the test's
+process on its own X connection (python3-xlib); nothing here waits without a time limit.
 
     source = XdndSource(screen.display)
     source.offer(target_window, (x, y))        # enter + position; returns the target's status
     source.drop()                              # XdndDrop
     source.serve(b"text", until=...)           # answers data requests while it waits
     finished = source.wait_finished()          # the target's XdndFinished
+
+    with XdndTarget(screen.display, Rect(...)) as target:   # a window that takes text drops
+        ... drag onto it with real input ...
+        data = target.wait_drop()              # the bytes the drop handed over
 """
 
 import select
+import threading
 import time
 
 from Xlib import X, Xatom, display
@@ -40,6 +46,7 @@ class XdndSource:
         self.requests = []      # (target atom name, time) of each data request heard
         self.statuses = []      # (accepted, action name) of each XdndStatus
         self.finished = None
+        self.answered = 0       # requests answered
         self.target = None
         self.time = X.CurrentTime
         self.incr_chunk = 64 * 1024
@@ -87,6 +94,11 @@ class XdndSource:
     def drop(self):
         self._send("XdndDrop", [self.window.id, 0, self.time, 0, 0])
 
+    def own_clipboard(self):
+        """Takes the clipboard, so that a paste asks this source for the data."""
+        self.window.set_selection_owner(self.atom("CLIPBOARD"), self.server_time())
+        self.d.flush()
+
     def destroy_window(self):
         """The source's window goes away (as when its program closes it or ends)."""
         self.window.destroy()
@@ -100,10 +112,11 @@ class XdndSource:
 
     # --- answering the target's requests -------------------------------------------------
 
-    def serve(self, payload, until, timeout=20.0, answer="data", delay=0.0):
+    def serve(self, payload, until, timeout=20.0, answer="data", delay=0.0, piece_delay=0.0):
         """Handles events until until() is true, answering each request for the dropped data:
         answer "data" gives payload (by INCR when it is large), "refuse" says the data is not
-        there, "ignore" never answers. delay holds each answer back, as a busy program would."""
+        there, "ignore" never answers. delay holds each answer back, and piece_delay each
+        piece of an INCR transfer, as a busy program would."""
         deadline = time.monotonic() + timeout
         while not until():
             if time.monotonic() > deadline:
@@ -116,8 +129,8 @@ class XdndSource:
                         time.sleep(delay)
                     self._answer(e, payload if answer == "data" else None)
                 elif e.type == X.PropertyNotify and self._incr and e.state == X.PropertyDelete:
-                    if delay:
-                        time.sleep(delay / 10)
+                    if piece_delay:
+                        time.sleep(piece_delay)
                     self._incr_step(e)
 
     def wait_finished(self, timeout=20.0):
@@ -126,12 +139,14 @@ class XdndSource:
         return self.finished
 
     def _answer(self, request, payload):
-        requestor = self.d.create_resource_object("window", request.requestor)
+        requestor = request.requestor  # the event gives it as a window already
         prop = request.property or request.target
         notify = event.SelectionNotify(time=request.time, requestor=request.requestor,
                                        selection=request.selection, target=request.target,
                                        property=X.NONE if payload is None else prop)
-        if payload is not None:
+        if payload is not None and request.target == self.atom("TARGETS"):
+            requestor.change_property(prop, Xatom.ATOM, 32, [*self.formats, self.atom("TARGETS")])
+        elif payload is not None:
             if len(payload) > self.incr_chunk:
                 # Too large for one request: announce INCR and hand it over in pieces, one each
                 # time the requestor deletes the property.
@@ -142,6 +157,7 @@ class XdndSource:
                 requestor.change_property(prop, request.target, 8, payload)
         requestor.send_event(notify, event_mask=0)
         self.d.flush()
+        self.answered += 1
 
     def _incr_step(self, e):
         requestor, prop, kind, payload, offset = self._incr
@@ -192,3 +208,83 @@ class XdndSource:
 
     def _name(self, a):
         return self.d.get_atom_name(a) if a else None
+
+
+class XdndTarget:
+    """A mapped window that takes drops of text: it accepts every position as a copy, asks
+    for UTF8_STRING at the drop and keeps the bytes. Its events are handled on a thread
+    of its own, so that a drag with real input can run meanwhile."""
+
+    def __init__(self, display_name, rect):
+        self.d = display.Display(display_name)
+        screen = self.d.screen()
+        self.atom = lambda name: self.d.intern_atom(name)
+        self.window = screen.root.create_window(
+            rect.x, rect.y, rect.width, rect.height, 0, X.CopyFromParent, X.InputOutput,
+            X.CopyFromParent, background_pixel=screen.white_pixel, override_redirect=True,
+            event_mask=X.PropertyChangeMask | X.StructureNotifyMask)
+        self.window.change_property(self.atom("XdndAware"), Xatom.ATOM, 32, [XDND_VERSION])
+        self.window.map()
+        self.d.sync()
+        self.received = None
+        self._stop = threading.Event()
+        self._thread = threading.Thread(target=self._run, daemon=True)
+
+    def __enter__(self):
+        self._thread.start()
+        return self
+
+    def __exit__(self, *exc):
+        self._stop.set()
+        self._thread.join(5.0)
+        try:
+            self.d.close()
+        except Exception:
+            pass
+        return False
+
+    def wait_drop(self, timeout=20.0):
+        deadline = time.monotonic() + timeout
+        while self.received is None:
+            if time.monotonic() > deadline:
+                raise TimeoutError(f"timed out after {timeout:.0f} s waiting for a drop on the target")
+            time.sleep(0.02)
+        return self.received
+
+    def _send(self, source, kind, data):
+        to = self.d.create_resource_object("window", source)
+        to.send_event(event.ClientMessage(window=to, client_type=self.atom(kind), data=(32, data)), event_mask=0)
+        self.d.flush()
+
+    def _run(self):
+        source, drop_time = None, None
+        prop = self.atom("_XDND_TARGET_DATA")
+        while not self._stop.is_set():
+            if not self.d.pending_events():
+                select.select([self.d.fileno()], [], [], 0.05)
+                continue
+            e = self.d.next_event()
+            if e.type == X.ClientMessage:
+                kind, data = self.d.get_atom_name(e.client_type), e.data[1]
+                if kind == "XdndEnter":
+                    source = data[0]
+                elif kind == "XdndPosition" and data[0] == source:
+                    self._send(source, "XdndStatus", [self.window.id, 1, 0, 0, self.atom("XdndActionCopy")])
+                elif kind == "XdndLeave":
+                    source = None
+                elif kind == "XdndDrop" and data[0] == source:
+                    drop_time = data[2]
+                    self.window.convert_selection(self.atom("XdndSelection"), self.atom("UTF8_STRING"),
+                                                  prop, drop_time)
+                    self.d.flush()
+            elif e.type == X.SelectionNotify and drop_time is not None:
+                got = None
+                if e.property != X.NONE:
+                    value = self.window.get_full_property(prop, X.AnyPropertyType)
+                    got = bytes(value.value) if value is not None else b""
+                    self.window.delete_property(prop)
+                self._send(source, "XdndFinished",
+                           [self.window.id, 1 if got is not None else 0,
+                            self.atom("XdndActionCopy") if got is not None else 0, 0, 0])
+                self.received = got if got is not None else b"<refused>"
+                source, drop_time = None, None
