@@ -25,6 +25,14 @@ def text_iface(node):
         return node.acc.get_text_iface()
 
 
+def selected(node):
+    t = text_iface(node)
+    if t.get_n_selections() == 0:
+        return ""
+    s = t.get_selection(0)
+    return t.get_text(s.start_offset, s.end_offset)
+
+
 def char_point(node, offset):
     r = text_iface(node).get_character_extents(offset, Atspi.CoordType.SCREEN)
     return (r.x + r.width // 2, r.y + r.height // 2)
@@ -183,9 +191,14 @@ class NulOutTest(Sources):
 
 class QuickDragTest(Sources):
     def test_a_drag_of_the_selection_ends_with_the_release_that_ends_it(self):
-        cases = [  # xdotool steps from a press on Text1's selection
+        cases = [  # xdotool steps from a press on Text1's selection, each burst sent at once
             ("press, tiny move, release", ["mousemove_relative", "--", "12", "0", "mouseup", "1"]),
-            ("press, move onto Text2, release", ["mousemove_relative", "--", "140", "0", "mouseup", "1"]),
+            # The toolkit drops a move that a later one follows, the release between them
+            # notwithstanding: it sees the release away from the last move it knows.
+            ("press, tiny move, release, move on",
+             ["mousemove_relative", "--", "12", "0", "mouseup", "1", "mousemove_relative", "--", "5", "5"]),
+            ("press, move onto Text2, release, move on",
+             ["mousemove_relative", "--", "140", "0", "mouseup", "1", "mousemove_relative", "--", "5", "5"]),
             ("a right click while held, then release and move",
              ["mousedown", "3", "mouseup", "3", "mouseup", "1", "sleep", "0.3", "key", "Escape",
               "mousemove_relative", "--", "30", "0"]),
@@ -208,6 +221,7 @@ class QuickDragTest(Sources):
                     self.holds(self.text1, "one two", "Text1 to hold the typed text")
                 self.screen.click(*self.text1.extents().center)
                 self.screen.key("ctrl+a")
+                wait_until(lambda: selected(self.text1) == "one two", "all of Text1 to be selected")
                 self.screen.move(*char_point(self.text1, 2))
                 subprocess.run(["xdotool", "mousedown", "1", *steps], env=self.screen.env, check=True)
                 # Whatever the steps did, no drag runs now: clicks on Text2 are clicks, and

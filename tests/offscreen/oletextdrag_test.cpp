@@ -148,6 +148,24 @@ TEST_F(TextDrag, APressOnTheSelectionWithoutMovingPlacesTheCaret)
     EXPECT_TRUE(edit("Text1")->findChildren<QDrag*>().isEmpty());
 }
 
+TEST_F(TextDrag, AReleaseDeliveredRightAfterTheMoveEndsThePressAsAClick)
+{
+    // The toolkit can deliver a release straight after a move it makes up for it, before
+    // anything else runs: no drag may begin then, for no release would end it.
+    box("Text1").Text = "one two three";
+    boxes->select("Text1", 4, 7);
+    const auto p = boxes->at("Text1", 5);
+    const double far = (QApplication::startDragDistance() + 2) * program->host().twipsPerPixel();
+    program->press(p.first, p.second);
+    program->move(p.first + far, p.second);
+    program->release(p.first + far, p.second);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_TRUE(edit("Text1")->findChildren<QDrag*>().isEmpty());
+    EXPECT_EQ(String(box("Text1").SelText), "");
+    EXPECT_EQ(edit("Text1")->textCursor().position(), 5) << "the caret goes where the press was";
+    EXPECT_EQ(text("Text1"), "one two three");
+}
+
 TEST_F(TextDrag, ADroppedTextReplacesAllOfText2WhereverItLands)
 {
     const auto data = textData("abc");

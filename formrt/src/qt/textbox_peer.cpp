@@ -167,10 +167,24 @@ protected:
         // opened) still ended the press: a drag begun now would run with no button held.
         if (pressedOnSelection_ && !(e->buttons() & Qt::LeftButton)) pressedOnSelection_ = false;
         if (!pressedOnSelection_) return QPlainTextEdit::mouseMoveEvent(e);
-        if ((e->position().toPoint() - pressedAt_).manhattanLength() < QApplication::startDragDistance())
+        if (dragPending_ ||
+            (e->position().toPoint() - pressedAt_).manhattanLength() < QApplication::startDragDistance())
             return;
-        pressedOnSelection_ = false;
-        dragSelection();
+        // The drag begins once this event is done. The toolkit drops a move that a later
+        // one follows, even across a release, and makes up a move to the release's point
+        // when it delivers the release: a drag begun inside that move would wait for a
+        // release held back until the drag ends.
+        dragPending_ = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                dragPending_ = false;
+                // Released meanwhile: the press was a click.
+                if (!pressedOnSelection_) return;
+                pressedOnSelection_ = false;
+                dragSelection();
+            },
+            Qt::QueuedConnection);
     }
 
     void mouseReleaseEvent(QMouseEvent* e) override
@@ -241,6 +255,7 @@ private:
     TextBox& box_;
     const Units& units_;
     bool pressedOnSelection_ = false;
+    bool dragPending_ = false;
     QPoint pressedAt_;  // viewport pixels
 };
 
