@@ -148,7 +148,7 @@ void Control::Drag(Integer action)
 
 bool Control::contains(Single x, Single y) const
 {
-    return x >= Left && x < Left + Width && y >= Top && y < Top + Height;
+    return form_.units().shows(Left, Top, Width, Height, x, y);
 }
 
 void Control::attach(std::unique_ptr<ControlPeer> peer)

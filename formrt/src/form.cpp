@@ -141,7 +141,9 @@ void Form::fire(const std::function<void()>& handler) { dispatch(handler); }
 
 Form::Target Form::hit(Single x, Single y) const
 {
-    if (x < 0 || y < 0 || x >= clientWidth_ || y >= clientHeight_) return std::nullopt;
+    // The control drawn on the pointer's pixel, not the one whose twips hold the point:
+    // edges fall between pixels, and the user goes by what the screen shows.
+    if (!units_.shows(0, 0, clientWidth_, clientHeight_, x, y)) return std::nullopt;
     // Controls made later lie on top of the earlier ones.
     for (auto it = controls_.rbegin(); it != controls_.rend(); ++it)
         if ((*it)->Visible && (*it)->contains(x, y)) return it->get();

@@ -9,6 +9,11 @@ also when a test fails.
 
 Runs under Debian's /usr/bin/python3 (needs python3-gi and gir1.2-atspi-2.0).
 
+The desktop runs at a scale (E2E_SCALE, 1 unless set): Xvfb at 96 x the scale DPI with
+Xft.dpi set to match, as a desktop sets it, or with E2E_SCALE_CHANNEL=qt at 96 DPI with
+QT_SCALE_FACTOR for the programs. pixels(twips) and scaled(n) give the screen pixels a
+test measures against at that scale.
+
 A test script test_PROGRAM*.py beside this file:
 
     import desktop
@@ -27,6 +32,7 @@ A test script test_PROGRAM*.py beside this file:
         desktop.main(globals())                            # sets BIN_DIR from argv[1]
 """
 
+import math
 import os
 import shutil
 import select
@@ -48,6 +54,38 @@ from gi.repository import Atspi, Gio, GLib  # noqa: E402
 # Sanitized builds start and react several times slower; every wait scales with this.
 SLOW = float(os.environ.get("E2E_SLOW", "1"))
 TIMEOUT = 20.0 * SLOW
+
+# The desktop's scale: device pixels to the pixel of 96 DPI. A desktop on X11 sets it as
+# Xft.dpi in the server's resources (what xrdb writes), and the server's own DPI says the
+# same: that is the channel "xft". The channel "qt" leaves the server at 96 DPI and sets
+# Qt's own QT_SCALE_FACTOR for the programs instead, as a user may.
+SCALE = float(os.environ.get("E2E_SCALE", "1"))
+CHANNEL = os.environ.get("E2E_SCALE_CHANNEL", "xft")
+if CHANNEL not in ("xft", "qt"):
+    raise ValueError(f"E2E_SCALE_CHANNEL is xft or qt, not {CHANNEL!r}")
+# The desktop's pointer size at that scale, in screen pixels: 32 at 1.
+POINTER_SIZE = round(32 * SCALE)
+
+
+def pixels(twips):
+    """A position in twips as a screen pixel edge at the desktop's scale. Through Xft.dpi the
+    screen's pixels are the programs' own: 1440 twips to the inch at 96 DPI times the scale,
+    to the nearest pixel, halves up. Through Qt's scale the edge goes to its nearest logical
+    pixel (15 twips), which shows from the first screen pixel at or right of it."""
+    if CHANNEL == "qt":
+        return math.ceil(math.floor(twips / 15 + 0.5) * SCALE - 1e-9)
+    return math.floor(twips * 96 * SCALE / 1440 + 0.5)
+
+
+def twips_rect(left, top, width, height):
+    """A control designed at these twips, as the screen shows it: each edge at its pixel."""
+    x, y = pixels(left), pixels(top)
+    return Rect(x, y, pixels(left + width) - x, pixels(top + height) - y)
+
+
+def scaled(n):
+    """A length in pixels at scale 1 (a place a test aims at), at the desktop's scale."""
+    return round(n * SCALE)
 
 
 def pump():
@@ -173,6 +211,39 @@ class Cursor:
         return {(i % self.width, i // self.width) for i, p in enumerate(self.argb) if p >> 24 >= 128}
 
     @staticmethod
+    def picture_entries(path):
+        """Each entry of an icon or cursor file: (width, height, hot spot). The hot spot is a
+        cursor's own from the directory, an icon's centre."""
+        with open(path, "rb") as f:
+            data = f.read()
+        kind, count = struct.unpack("<HH", data[2:6])
+        entries = []
+        for i in range(count):
+            w, h, _, _, x, y = struct.unpack("<BBBBHH", data[6 + 16 * i:6 + 16 * i + 8])
+            w, h = w or 256, h or 256
+            entries.append((w, h, (x, y) if kind == 2 else (w // 2, h // 2)))
+        return entries
+
+    def is_pointer_from(self, path):
+        """Whether this, read from the X server, is the picture file's pointer at the desktop's
+        size: the file's own image of that size with its hot spot where it has one, else the
+        smallest larger image scaled down, or the largest scaled up (see as_pointer_of)."""
+        entries = Cursor.picture_entries(path)
+        for i, (w, h, hot) in enumerate(entries):
+            if (w, h) == (POINTER_SIZE, POINTER_SIZE):
+                own = Cursor.from_picture_file(path, i)
+                return ((self.width, self.height, self.hot) == (w, h, hot)
+                        and self.opaque_colours() == own.opaque_colours())
+        by_size = sorted(range(len(entries)), key=lambda i: entries[i][0])
+        larger = [i for i in by_size if entries[i][0] >= POINTER_SIZE]
+        source = larger[0] if larger else by_size[-1]
+        with open(path, "rb") as f:
+            icon = struct.unpack("<H", f.read(4)[2:4])[0] == 1
+        size = entries[source][0]
+        hot = (POINTER_SIZE // 2,) * 2 if icon else Cursor.scaled_hot_spot(entries[source][2], size)
+        return self.as_pointer_of(Cursor.from_picture_file(path, source), hot)
+
+    @staticmethod
     def from_picture_file(path, entry=0):
         """The image of an icon or cursor file's entry, as ImageMagick decodes it (no hot spot)."""
         frame = f"{path}[{entry}]"
@@ -184,6 +255,37 @@ class Cursor:
         argb = tuple(rgba[i + 3] << 24 | rgba[i] << 16 | rgba[i + 1] << 8 | rgba[i + 2]
                      for i in range(0, 4 * width * height, 4))
         return Cursor(width, height, None, "", argb)
+
+    def blocks(self, k):
+        """The image with each pixel made a k x k block (no hot spot)."""
+        w, h = self.width * k, self.height * k
+        argb = tuple(self.argb[(y // k) * self.width + x // k] for y in range(h) for x in range(w))
+        return Cursor(w, h, None, "", argb)
+
+    def resemblance(self, other):
+        """How far two images of the same size cover the same pixels: shared over either."""
+        a, b = self.opaque(), other.opaque()
+        return len(a & b) / max(1, len(a | b))
+
+    def as_pointer_of(self, picture, hot):
+        """Whether this, read from the X server, shows picture scaled to the desktop's
+        pointer size with its hot spot at hot: the same pixels in blocks at a whole
+        multiple, nearly the same coverage otherwise."""
+        side = POINTER_SIZE
+        if (self.width, self.height) != (side, side) or self.hot != hot:
+            return False
+        if side % picture.width == 0:
+            return self.opaque_colours() == picture.blocks(side // picture.width).opaque_colours()
+        near = Cursor(side, side, None, "", tuple(
+            picture.argb[(y * picture.height // side) * picture.width + x * picture.width // side]
+            for y in range(side) for x in range(side)))
+        return self.resemblance(near) > 0.85
+
+    @staticmethod
+    def scaled_hot_spot(hot, size=32):
+        """A cursor's hot spot at the desktop's pointer size: the pixel that holds the centre
+        of the picture's own hot pixel."""
+        return tuple(min(POINTER_SIZE - 1, math.floor((v + 0.5) * POINTER_SIZE / size)) for v in hot)
 
     def opaque_colours(self):
         """The colour (RGB) of each fully opaque pixel, by (x, y)."""
@@ -250,7 +352,17 @@ class Node:
                 if c is not None]
 
     def extents(self):
-        """Where it is on the screen, in pixels."""
+        """Where it is on the screen, in pixels. Under Qt's scale Qt 6.4 reports logical
+        pixels (a known limit): they are taken to the screen pixels that show them."""
+        e = self.acc.get_extents(Atspi.CoordType.SCREEN)
+        if CHANNEL == "qt" and SCALE != 1:
+            edge = lambda v: math.ceil(v * SCALE - 1e-9)
+            x0, y0 = edge(e.x), edge(e.y)
+            return Rect(x0, y0, edge(e.x + e.width) - x0, edge(e.y + e.height) - y0)
+        return Rect(e.x, e.y, e.width, e.height)
+
+    def logical_extents(self):
+        """What AT-SPI reports, as it reports it."""
         e = self.acc.get_extents(Atspi.CoordType.SCREEN)
         return Rect(e.x, e.y, e.width, e.height)
 
@@ -377,8 +489,9 @@ class Desktop:
 
     One per process: the accessibility library joins one bus for the life of a process."""
 
-    def __init__(self, size=(1024, 768), window_manager=False, artifacts=None):
+    def __init__(self, size=(1024, 768), window_manager=False, artifacts=None, scale=None):
         self.size = size
+        self.scale = SCALE if scale is None else scale
         self.start_with_window_manager = window_manager
         self.artifacts = artifacts or os.environ.get("E2E_ARTIFACTS") or os.getcwd()
         self._procs = []
@@ -418,10 +531,13 @@ class Desktop:
 
         self.display = self._start_xvfb()
         env["DISPLAY"] = self.display
+        self._set_resources({"Xft.dpi": self.dpi})
         self.bus_address = self._start_session_bus()
         env["DBUS_SESSION_BUS_ADDRESS"] = self.bus_address
         self.a11y_address = self._enable_accessibility()
         env.update(QT_QPA_PLATFORM="xcb", QT_ACCESSIBILITY="1", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+        if CHANNEL == "qt":
+            env["QT_SCALE_FACTOR"] = str(self.scale)
 
         # This process reads the accessibility bus too, so it joins the same desktop. Programs
         # find that bus through the session bus: Qt 6.4 connects to an AT_SPI_BUS_ADDRESS
@@ -464,10 +580,20 @@ class Desktop:
             except (ProcessLookupError, subprocess.TimeoutExpired):
                 pass
 
+    @property
+    def dpi(self):
+        return round(96 * self.scale) if CHANNEL == "xft" else 96
+
+    def _set_resources(self, resources):
+        """Sets the server's resource database, as xrdb does: the root window's RESOURCE_MANAGER."""
+        text = "".join(f"{k}:\t{v}\n" for k, v in resources.items())
+        subprocess.run(["xprop", "-root", "-format", "RESOURCE_MANAGER", "8s", "-set", "RESOURCE_MANAGER", text],
+                       env=self.env, check=True, capture_output=True)
+
     def _start_xvfb(self):
         r, w = os.pipe()
         w_, h_ = self.size
-        self._spawn(["Xvfb", "-displayfd", str(w), "-screen", "0", f"{w_}x{h_}x24", "-dpi", "96",
+        self._spawn(["Xvfb", "-displayfd", str(w), "-screen", "0", f"{w_}x{h_}x24", "-dpi", str(self.dpi),
                      "-nolisten", "tcp", "-noreset"],
                     pass_fds=(w,), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                     stderr=subprocess.DEVNULL, env=self.env)

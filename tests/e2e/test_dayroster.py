@@ -7,12 +7,13 @@ import shutil
 import tempfile
 
 import desktop
-from desktop import Cursor, Rect, wait_until
+from desktop import Cursor, Rect, pixels, scaled, twips_rect, wait_until
 
 NAMES = ["Балбес", "Бывалый", "Трус"]
 WEEKDAYS = ["Понедельник", "Вторник", "Среда", "Четверг", "Пятница"]
-# Tops 120, 496, 872, 1248, 1624 twips; at 96 DPI 15 twips make a pixel.
-ROW_TOPS = [8, 33, 58, 83, 108]
+# The rows as designed, in twips: 375 high, each a twip below the one above.
+ROW_TOPS = [120, 496, 872, 1248, 1624]
+ROW_HEIGHT = 375
 BIN_DIR = None  # set by desktop.main from the command line
 
 
@@ -82,12 +83,11 @@ class RosterTest(desktop.ScreenTest):
 
     def test_start_shows_weekdays_empty_framed_slots_and_names(self):
         r = self.roster
-        self.assertEqual(r.client.width, 312)
-        self.assertEqual(r.client.height, 213)
+        self.assertEqual((r.client.width, r.client.height), (pixels(4680), pixels(3195)))
         self.assertEqual(r.window.name, "", "the title shows text")
         self.assertEqual([n.name for n in r.list.children], NAMES)
         self.assertEqual([n.name for n in r.weekdays], WEEKDAYS)
-        self.assertEqual(r.list.extents(), Rect(r.client.x + 216, r.client.y + 8, 81, 69))
+        self.assertEqual(r.list.extents(), shifted(twips_rect(3240, 120, 1215, 1035), r.client))
         for designed in ("Form1", "Label1", "Label2"):
             self.assertEqual(r.window.find_all(name=designed), [])
 
@@ -96,16 +96,24 @@ class RosterTest(desktop.ScreenTest):
         for row, (day, slot) in enumerate(zip(r.weekdays, r.slots)):
             with self.subTest(row=row + 1):
                 d, s = day.extents(), slot.extents()
-                self.assertEqual((d.x - r.client.x, d.width, d.height), (16, 81, 25))
-                self.assertEqual((s.x - r.client.x, s.width, s.height), (120, 81, 25))
-                self.assertAlmostEqual(d.y - r.client.y, ROW_TOPS[row], delta=1)
-                self.assertEqual(s.y, d.y, "weekday and slot tops differ")
+                top = ROW_TOPS[row]
+                self.assertEqual(d, shifted(twips_rect(240, top, 1215, ROW_HEIGHT), r.client))
+                self.assertEqual(s, shifted(twips_rect(1800, top, 1215, ROW_HEIGHT), r.client))
                 self.assertSlotShows(shot, slot, "")
                 # The slot has a frame on all four sides; the weekday label has none.
                 for side in edges(s):
                     self.assertGreater(fraction_unlike(shot, side, background), 0.8, f"slot side {side}")
                 for side in edges(d)[:2]:  # top and bottom: the text never reaches them
                     self.assertEqual(shot.count_unlike(side, background), 0, f"weekday side {side}")
+                # The frame is one screen pixel thick at every scale, on the slot's first and
+                # last pixel rows and columns: where a drop goes to the slot.
+                dark = lambda x, y: max(abs(a - b) for a, b in zip(shot.pixel(x, y), background)) > 48
+                mx, my = s.x + s.width // 2, s.y + s.height // 2
+                bottom, right = s.y + s.height - 1, s.x + s.width - 1
+                self.assertEqual([dark(mx, y) for y in (s.y, s.y + 1, bottom - 1, bottom)],
+                                 [True, False, False, True], "frame rows")
+                self.assertEqual([dark(x, my) for x in (s.x, s.x + 1, right - 1, right)],
+                                 [True, False, False, True], "frame columns")
 
     def test_name_dragged_with_any_button_shows_in_that_slot(self):
         cases = [  # X buttons: 1 left, 2 middle, 3 right
@@ -128,7 +136,8 @@ class RosterTest(desktop.ScreenTest):
 
     def test_the_pointer_is_the_drag_icon_from_press_to_release(self):
         r = self.roster
-        icon = Cursor.from_picture_file(os.path.join(os.path.dirname(program_path()), "Drag1pg.ico"))
+        icon_file = os.path.join(os.path.dirname(program_path()), "Drag1pg.ico")
+        icon = Cursor.from_picture_file(icon_file)
         places = {
             "outside the window": r.at(r.client.width + 150, r.client.height + 150),
             "bare form": r.at(r.client.width - 40, r.client.height - 40),
@@ -145,9 +154,9 @@ class RosterTest(desktop.ScreenTest):
                 try:
                     for what, point in places.items():
                         self.screen.move(*point)
-                        shown = wait_until(lambda: (c := self.screen.cursor()).opaque() == icon.opaque() and c,
-                                           f"the drag icon as the pointer over the {what}")
-                        self.assertEqual(shown.opaque_colours(), icon.opaque_colours(), what)
+                        # At the desktop's pointer size, sharp from the file's own image of it.
+                        wait_until(lambda: self.screen.cursor().is_pointer_from(icon_file),
+                                   f"the drag icon as the pointer over the {what}")
                 finally:
                     self.screen.release(button)
                 wait_until(lambda: self.screen.cursor() == ordinary, "the ordinary pointer after the release")
@@ -167,6 +176,21 @@ class RosterTest(desktop.ScreenTest):
             with self.subTest(slot=i + 1):
                 self.assertSlotShows(shot, r.slots[i], name)
         self.assertEqual([n.name for n in r.list.children], NAMES)
+
+    def test_a_drop_on_a_slots_first_pixel_row_goes_to_that_slot(self):
+        # The slots' tops fall between pixels; the row the screen shows as a slot's top is
+        # that slot's, though its upper part lies in twips of the slot above.
+        r = self.roster
+        expected = [""] * 5
+        for i, top in enumerate(ROW_TOPS):
+            with self.subTest(slot=i + 1):
+                name = NAMES[i % len(NAMES)]
+                column = pixels(1800) + 5
+                r.drag_name(name, r.at(column, pixels(top)))
+                expected[i] = name
+                wait_until(lambda: r.slot_names() == expected, f"the slots to read {expected}")
+                self.screen.settle()
+                self.assertEqual(r.slot_names(), expected)
 
     def test_release_anywhere_but_a_slot_writes_nothing_and_ends_the_drag(self):
         r = self.roster
@@ -229,6 +253,11 @@ class MissingIconTest(desktop.ScreenTest):
         self.assertEqual(len(report), 1, "\n".join(report))
         self.assertTrue(report[0].startswith("dayroster: "), report[0])
         self.assertIn("Drag1pg.ico", report[0])
+
+
+def shifted(rect, by):
+    """A client-area rectangle on the screen."""
+    return Rect(rect.x + by.x, rect.y + by.y, rect.width, rect.height)
 
 
 def edges(rect, band=2):

@@ -6,12 +6,12 @@ import os
 import time
 
 import desktop
-from desktop import Cursor, Rect, wait_until
+from desktop import Cursor, Rect, pixels, scaled, twips_rect, wait_until
 
 TITLE = "Пример drag and drop операции"
 CAPTION = "Тащи"
-# Designed at 960, 960, 1335 x 735 twips; at 96 DPI 15 twips make a pixel.
-DESIGNED = Rect(64, 64, 89, 49)
+# Designed at 960, 960, 1335 x 735 twips.
+DESIGNED = twips_rect(960, 960, 1335, 735)
 BIN_DIR = None  # set by desktop.main from the command line
 
 
@@ -102,12 +102,12 @@ class DragButtonTest(desktop.ScreenTest):
         self.move(*self.button.extents().center)
         self.screen.press()
         for x, y in ((230, 160), (240, 170), (250, 180)):
-            self.move(*self.at(x, y))
+            self.move(*self.at(scaled(x), scaled(y)))
             time.sleep(0.02)
         wait_until(lambda: not self.shown(), "the lifted button to hide")
 
     def test_start_shows_the_title_and_the_button_at_its_designed_place(self):
-        self.assertEqual((self.client.width, self.client.height), (312, 213))
+        self.assertEqual((self.client.width, self.client.height), (pixels(4680), pixels(3195)))
         self.assertEqual(self.window.name, TITLE)
         window = wait_until(self.program.x_windows, "the program's X window")[0]
         self.assertEqual(self.screen.window_title(window), TITLE)
@@ -119,6 +119,7 @@ class DragButtonTest(desktop.ScreenTest):
     def test_a_drop_centres_the_button_on_the_release_point(self):
         # The last target is near the top-left corner: the button stands partly outside.
         for target in ((200, 150), (120, 40), (20, 12)):
+            target = (scaled(target[0]), scaled(target[1]))
             with self.subTest(target=target):
                 before = self.place()
                 self.drag(self.at(*target))
@@ -138,28 +139,29 @@ class DragButtonTest(desktop.ScreenTest):
         self.lift()
         self.assertNothingDrawn()
 
-        outside = self.at(self.client.width + 120, 100)
+        outside = self.at(self.client.width + 120, scaled(100))
         self.move(*outside)
         self.assertDrawnAt(DESIGNED)  # the drag goes on outside, the button shows meanwhile
 
-        self.move(*self.at(250, 180))  # back over the form: hidden again
+        self.move(*self.at(scaled(250), scaled(180)))  # back over the form: hidden again
         wait_until(lambda: not self.shown(), "the button to hide again")
         self.assertNothingDrawn()
-        self.move(*self.at(260, 190))
+        self.move(*self.at(scaled(260), scaled(190)))
         self.move(*outside)
         self.screen.release()
         self.assertDrawnAt(DESIGNED)
 
         # The release ended the drag: moving over the form leaves the button be, and it
         # can be dragged again.
-        self.move(*self.at(250, 180))
+        self.move(*self.at(scaled(250), scaled(180)))
         self.screen.settle()
         self.assertDrawnAt(DESIGNED)
-        self.drag(self.at(200, 150))
+        self.drag(self.at(scaled(200), scaled(150)))
         wait_until(lambda: self.shown() and self.place() != DESIGNED, "the button to move")
 
     def test_the_pointer_is_the_drag_icon_from_press_to_release(self):
-        icon = Cursor.from_picture_file(os.path.join(os.path.dirname(program_path()), "Drag1pg.ico"))
+        icon_file = os.path.join(os.path.dirname(program_path()), "Drag1pg.ico")
+        icon = Cursor.from_picture_file(icon_file)
         b = self.button.extents()
         self.move(*b.center)
         self.screen.settle()
@@ -167,17 +169,17 @@ class DragButtonTest(desktop.ScreenTest):
         self.assertNotEqual(ordinary.opaque(), icon.opaque())
         places = {
             "button itself": (b.center[0] + 10, b.center[1] + 5),
-            "bare form": self.at(250, 180),
-            "outside the window": self.at(self.client.width + 120, 100),
-            "form again": self.at(260, 190),
+            "bare form": self.at(scaled(250), scaled(180)),
+            "outside the window": self.at(self.client.width + 120, scaled(100)),
+            "form again": self.at(scaled(260), scaled(190)),
         }
         self.screen.press()
         try:
             for what, point in places.items():
                 self.move(*point)
-                shown = wait_until(lambda: (c := self.screen.cursor()).opaque() == icon.opaque() and c,
-                                   f"the drag icon as the pointer over the {what}")
-                self.assertEqual(shown.opaque_colours(), icon.opaque_colours(), what)
+                # At the desktop's pointer size, sharp from the file's own image of it.
+                wait_until(lambda: self.screen.cursor().is_pointer_from(icon_file),
+                           f"the drag icon as the pointer over the {what}")
         finally:
             self.screen.release()
         wait_until(lambda: self.screen.cursor() == ordinary, "the ordinary pointer after the release")
@@ -190,7 +192,7 @@ class DragButtonTest(desktop.ScreenTest):
         before = self.screen.screenshot()  # hovered, not pressed
         self.screen.press()
         for d in (4, 8, 12):
-            self.move(b.center[0] - d, b.center[1] - d // 2)
+            self.move(b.center[0] - scaled(d), b.center[1] - scaled(d) // 2)
             time.sleep(0.02)
         # The press began the drag and never reached the button: it is not shown down.
         self.screen.settle()

@@ -174,10 +174,12 @@ class StartTest(ScreenTest):
         app = self.start_program()
         client = app.window.extents()
         self.assertEqual(app.window.name, CAPTION)
-        self.assertEqual((client.width, client.height), (312, 213))
-        for box, left in ((app.text1, 8), (app.text2, 136)):
+        self.assertEqual((client.width, client.height), (desktop.pixels(4680), desktop.pixels(3195)))
+        for box, left in ((app.text1, 120), (app.text2, 2040)):
             e = box.extents()
-            self.assertEqual((e.x - client.x, e.y - client.y, e.width, e.height), (left, 8, 97, 169))
+            designed = desktop.twips_rect(left, 120, 1455, 2535)
+            self.assertEqual((e.x - client.x, e.y - client.y, e.width, e.height),
+                             (designed.x, designed.y, designed.width, designed.height))
             self.assertEqual(box.text(), "")
             self.assertIn("editable", box.states())
             self.assertIn("multi-line", box.states())

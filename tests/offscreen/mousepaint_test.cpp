@@ -347,7 +347,10 @@ TEST_F(Paint, AnUnchangedPencilIsReusedAndAReplacedOneShowsAtTheNextMove)
 
     // The same size and hot spot, one pixel changed.
     Bytes changed = original;
-    changed[picture_test::firstImageAt + 40] ^= 0xFF;
+    // The first image's bytes begin where the directory's first entry says.
+    const std::size_t firstImage = std::size_t(changed[18]) | std::size_t(changed[19]) << 8 |
+                                   std::size_t(changed[20]) << 16 | std::size_t(changed[21]) << 24;
+    changed[firstImage + 40] ^= 0xFF;
     writeBytes(pencilPath(), changed);
     program->move(1500, 600);
     EXPECT_FALSE(form().MouseIcon.get() == first);

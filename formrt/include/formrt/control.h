@@ -102,7 +102,8 @@ public:
     DragDropHandler DragDrop;
 
     // Runtime side.
-    bool contains(Single x, Single y) const;  // form client twips
+    // Whether the screen shows this control on the pixel under (x, y), form client twips.
+    bool contains(Single x, Single y) const;
     void attach(std::unique_ptr<ControlPeer> peer);
     ControlPeer* peer() const { return peer_.get(); }
     // A new control like this one (a control array's Load): kind, place, size, frame.

@@ -12,6 +12,7 @@
 #include "formrt/design.h"
 #include "formrt/drawing.h"
 #include "formrt/peer.h"
+#include "formrt/units.h"
 
 namespace formrt {
 
@@ -84,6 +85,9 @@ public:
     // to it (a drag runs, or began with it).
     bool pointer(const PointerInput& input);
     void setClientSize(Single width, Single height);
+    // How twips meet the screen's pixels, for hit-testing as the screen shows the controls.
+    void setUnits(const Units& units) { units_ = units; }
+    const Units& units() const { return units_; }
     Single clientWidth() const { return clientWidth_; }
     Single clientHeight() const { return clientHeight_; }
     Size outerSize() const;  // the client size while no window stands
@@ -142,6 +146,7 @@ private:
     FormPeer* peer_ = nullptr;
     FormSurfacePeer* surface_ = nullptr;
     Single clientWidth_, clientHeight_;
+    Units units_;
 
     Control* captured_ = nullptr;  // pressed on: the mouse events go to it until released
     bool capturedForm_ = false;

@@ -8,6 +8,7 @@
 #include "drawing_surface.h"
 #include "picture_qt.h"
 #include "widget_peer.h"
+#include "x11_native.h"
 
 namespace formrt::qt {
 
@@ -32,6 +33,9 @@ FormWindow::FormWindow(Form& form) : form_(form)
 {
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         units_.dpi = screen->logicalDotsPerInch();
+    units_.ratio = devicePixelRatioF();
+    form_.setUnits(units_);
+    watchPointerReports();
     const FormDesign& d = form.design();
     resize(int(std::lround(units_.toPixels(d.clientWidth))),
            int(std::lround(units_.toPixels(d.clientHeight))));
@@ -66,7 +70,7 @@ void FormWindow::setCaption(const String& caption)
 
 void FormWindow::beginDragPointer(const Picture& icon)
 {
-    const QCursor cursor = icon.empty() ? QCursor(Qt::DragMoveCursor) : toCursor(icon);
+    const QCursor cursor = icon.empty() ? QCursor(Qt::DragMoveCursor) : toCursor(icon, units_.scale());
     if (dragPointer_)
         QApplication::changeOverrideCursor(cursor);
     else
@@ -105,13 +109,23 @@ void FormWindow::watch(QWidget* widget, QtPeer* peer)
 
 void FormWindow::resizeEvent(QResizeEvent* event)
 {
+    syncRatio();
     form_.setClientSize(Single(units_.toTwips(event->size().width())),
                         Single(units_.toTwips(event->size().height())));
     QWidget::resizeEvent(event);
 }
 
+void FormWindow::syncRatio()
+{
+    // The scale of the screen the window is on now: it may move to another.
+    if (devicePixelRatioF() == units_.ratio) return;
+    units_.ratio = devicePixelRatioF();
+    form_.setUnits(units_);
+}
+
 bool FormWindow::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == this && event->type() == QEvent::ScreenChangeInternal) syncRatio();
     switch (event->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
@@ -127,7 +141,7 @@ bool FormWindow::eventFilter(QObject* watched, QEvent* event)
 
 bool FormWindow::mouse(QWidget* receiver, QMouseEvent* event)
 {
-    const QPointF at = receiver == this ? event->position() : receiver->mapTo(this, event->position());
+    const QPointF at = exactPosition(*this, *receiver, *event);
     PointerInput in{};
     switch (event->type()) {
     case QEvent::MouseMove: in.kind = PointerInput::Move; break;

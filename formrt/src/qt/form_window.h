@@ -35,6 +35,7 @@ protected:
 private:
     bool mouse(QWidget* receiver, QMouseEvent* event);
     void watch(QWidget* widget, QtPeer* peer);
+    void syncRatio();
 
     Form& form_;
     Units units_;
