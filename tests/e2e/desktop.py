@@ -7,6 +7,12 @@ way assistive technology reads them, and through screenshots of the real screen.
 Everything it starts runs in a process group of its own and is stopped by pid on exit,
 also when a test fails.
 
+At the end of each ScreenTest that has not failed already, every program of the build it
+started (one under BIN_DIR) must still run and show a window, unless the test saw it end
+(wait_exit); it is then closed as a window's close button closes it, and must end with
+status 0 and nothing on standard error that the test did not allow (allow_stderr): a
+sanitizer's report or a toolkit warning in the last step fails the test.
+
 Runs under Debian's /usr/bin/python3 (needs python3-gi and gir1.2-atspi-2.0).
 
 The desktop runs at a scale (E2E_SCALE, 1 unless set): Xvfb at 96 x the scale DPI with
@@ -34,6 +40,7 @@ A test script test_PROGRAM*.py beside this file:
 
 import math
 import os
+import re
 import shutil
 import select
 import signal
@@ -54,6 +61,7 @@ from gi.repository import Atspi, Gio, GLib  # noqa: E402
 # Sanitized builds start and react several times slower; every wait scales with this.
 SLOW = float(os.environ.get("E2E_SLOW", "1"))
 TIMEOUT = 20.0 * SLOW
+BIN_DIR = None  # the build's programs, set by main
 
 # The desktop's scale: device pixels to the pixel of 96 DPI. A desktop on X11 sets it as
 # Xft.dpi in the server's resources (what xrdb writes), and the server's own DPI says the
@@ -409,6 +417,11 @@ class Program:
     def __init__(self, desktop, exe, args, cwd):
         self.desktop = desktop
         self.exe = str(exe)
+        # A program of this build is checked and closed at the end of the test.
+        self.checked = BIN_DIR is not None and os.path.abspath(self.exe).startswith(BIN_DIR + os.sep)
+        self._allowed = []
+        self._seen_to_end = False
+        self.closed = False
         output = tempfile.mkdtemp(dir=desktop.tmp)
         self._stdout, self._stderr = os.path.join(output, "stdout"), os.path.join(output, "stderr")
         with open(self._stdout, "wb") as out, open(self._stderr, "wb") as err:
@@ -437,6 +450,18 @@ class Program:
                                         and "showing" in w.states()), None),
                           f"a shown window of {self.exe}", timeout)
 
+    def sync(self):
+        """Two round trips to the program's accessibility bridge, which answers on the
+        thread that handles input: input the platform had taken before has been handled
+        once they return. The sign to wait for before checking that input changed nothing,
+        where the input leaves nothing else to see."""
+        app = self.application()
+        for _ in range(2):
+            app.acc.clear_cache()
+            app.acc.get_child_count()
+            for w in app.children:
+                w.acc.get_state_set()
+
     def _check_alive(self):
         if self.proc.poll() is not None:
             raise AssertionError(f"{self.exe} ended with status {self.proc.returncode}; "
@@ -460,7 +485,49 @@ class Program:
         return self.proc.poll() is None
 
     def wait_exit(self, timeout=TIMEOUT):
-        return self.proc.wait(timeout)
+        """Waits for it to end, as the test expects it to: its status is the test's to check."""
+        status = self.proc.wait(timeout)
+        self._seen_to_end = True
+        return status
+
+    def allow_stderr(self, pattern):
+        """Lines of standard error matching this regular expression are expected."""
+        self._allowed.append(re.compile(pattern))
+
+    def unexpected_stderr(self):
+        return [line for line in self.stderr().splitlines()
+                if not any(p.search(line) for p in self._allowed)]
+
+    def close(self, timeout=TIMEOUT):
+        """The end of a test: checks that it still runs and shows a window (or ended where
+        the test waited for it), closes its windows as their close buttons do, a box before
+        the window it blocks, and checks that it ended with status 0 and wrote nothing
+        unexpected to standard error. Raises AssertionError naming what was wrong."""
+        self.closed = True
+        problems = []
+        if self.proc.poll() is None:
+            if not self.x_windows():
+                problems.append("it runs but shows no window")
+            deadline = time.monotonic() + timeout
+            while self.proc.poll() is None and time.monotonic() < deadline:
+                for w in self.x_windows():
+                    self.desktop.send_close(w)
+                try:
+                    self.proc.wait(0.5 * SLOW)
+                except subprocess.TimeoutExpired:
+                    pass
+            if self.proc.poll() is None:
+                problems.append(f"it did not end within {timeout:.0f} s of its windows being closed")
+                self.stop()
+            elif self.proc.returncode != 0:
+                problems.append(f"closed, it ended with status {self.proc.returncode}")
+        elif not self._seen_to_end:
+            problems.append(f"it ended during the test with status {self.proc.returncode}")
+        unexpected = self.unexpected_stderr()
+        if unexpected:
+            problems.append("its standard error holds:\n    " + "\n    ".join(unexpected))
+        if problems:
+            raise AssertionError(f"{self.exe}: " + "; ".join(problems))
 
     def stderr(self):
         with open(self._stderr, "rb") as f:
@@ -497,6 +564,7 @@ class Desktop:
         self._procs = []
         self._wm = None
         self.env = None
+        self.programs = []  # every Program started, in order
 
     # --- lifetime -------------------------------------------------------------------
 
@@ -677,7 +745,14 @@ class Desktop:
 
     def start(self, exe, *args, cwd=None):
         """Starts a program as a user would, from its own folder unless told otherwise."""
-        return Program(self, exe, args, cwd or os.path.dirname(str(exe)))
+        program = Program(self, exe, args, cwd or os.path.dirname(str(exe)))
+        self.programs.append(program)
+        return program
+
+    def send_close(self, window):
+        """Asks an X window to close, as its close button does (WM_DELETE_WINDOW), with or
+        without a window manager."""
+        _send_delete_window(self.display, window)
 
     # --- real input through XTest -----------------------------------------------------
 
@@ -734,6 +809,25 @@ class Desktop:
         return subprocess.run(["xdotool", "getwindowname", str(window)], env=self.env,
                               capture_output=True, text=True, check=True).stdout.rstrip("\n")
 
+    def selection_owner(self, selection="CLIPBOARD"):
+        """The X window that owns a selection now, 0 for none."""
+        import ctypes
+        x11 = ctypes.CDLL("libX11.so.6")
+        x11.XOpenDisplay.restype = ctypes.c_void_p
+        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x11.XInternAtom.restype = ctypes.c_ulong
+        x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        x11.XGetSelectionOwner.restype = ctypes.c_ulong
+        x11.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        dpy = x11.XOpenDisplay(self.display.encode())
+        if not dpy:
+            raise RuntimeError(f"cannot open display {self.display}")
+        try:
+            return x11.XGetSelectionOwner(dpy, x11.XInternAtom(dpy, selection.encode(), 0))
+        finally:
+            x11.XCloseDisplay(dpy)
+
     def x_property(self, window, name):
         """A text property of an X window as xprop prints it, quotes removed; None when unset."""
         out = subprocess.run(["xprop", "-id", str(window), "-notype", name], env=self.env,
@@ -769,8 +863,46 @@ class Desktop:
         return path
 
     def settle(self, seconds=0.2):
-        """Gives the program time to paint what it was just told to."""
+        """Paces input, as a hand does. Never the wait before a check: wait_until what is
+        checked, and for a check that input changed nothing first wait for a sign that the
+        program handled it (Program.sync when there is nothing else to see)."""
         time.sleep(seconds * SLOW)
+
+
+def _send_delete_window(display, window):
+    import ctypes
+
+    class ClientMessage(ctypes.Structure):
+        _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                    ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                    ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+
+    class Event(ctypes.Union):  # XEvent: 24 longs whatever the member
+        _fields_ = [("client", ClientMessage), ("pad", ctypes.c_long * 24)]
+
+    x11 = ctypes.CDLL("libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+    x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    dpy = x11.XOpenDisplay(display.encode())
+    if not dpy:
+        raise RuntimeError(f"cannot open display {display}")
+    try:
+        event = Event()
+        event.client.type = 33  # ClientMessage
+        event.client.window = window
+        event.client.message_type = x11.XInternAtom(dpy, b"WM_PROTOCOLS", 0)
+        event.client.format = 32
+        event.client.data[0] = x11.XInternAtom(dpy, b"WM_DELETE_WINDOW", 0)
+        event.client.data[1] = 0  # CurrentTime
+        x11.XSendEvent(dpy, window, 0, 0, ctypes.byref(event))
+        x11.XSync(dpy, 0)
+    finally:
+        x11.XCloseDisplay(dpy)
 
 
 def _read_line(fd, what, proc):
@@ -791,13 +923,33 @@ def _read_line(fd, what, proc):
 
 
 class ScreenTest(unittest.TestCase):
-    """A case on the current desktop that keeps what the screen showed when it failed."""
+    """A case on the current desktop that keeps what the screen showed when it failed, and
+    at its end closes and checks each program of the build it started (Program.close)."""
 
     def setUp(self):
         self.screen = current()
+        self._first_program = len(self.screen.programs)
+
+    def tearDown(self):
+        # After a failure the cleanups stop what was started; its state proves nothing more.
+        if self._result is None or self._failures() > self._failures_before:
+            return
+        problems = []
+        for program in self.screen.programs[self._first_program:]:
+            if program.checked and not program.closed:
+                try:
+                    program.close()
+                except AssertionError as e:
+                    problems.append(str(e))
+        if problems:
+            self.fail("\n".join(problems))
+
+    def _failures(self):
+        return len(self._result.failures) + len(self._result.errors)
 
     def run(self, result=None):
-        before = len(result.failures) + len(result.errors) if result else 0
+        self._result = result
+        before = self._failures_before = len(result.failures) + len(result.errors) if result else 0
         outcome = super().run(result)
         if result and len(result.failures) + len(result.errors) > before:
             try:
@@ -812,7 +964,8 @@ def main(test_module_globals, **desktop_options):
     set as the script's BIN_DIR. Further arguments go to unittest (e.g. -k NAME)."""
     if len(sys.argv) < 2:
         sys.exit(f"usage: {sys.argv[0]} BIN_DIR [unittest arguments]")
-    test_module_globals["BIN_DIR"] = os.path.abspath(sys.argv[1])
+    global BIN_DIR
+    BIN_DIR = test_module_globals["BIN_DIR"] = os.path.abspath(sys.argv[1])
     for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
         signal.signal(sig, _interrupted)  # so that the desktop is stopped on the way out
     try:

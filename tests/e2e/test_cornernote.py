@@ -108,7 +108,8 @@ class Corner:
         return wait_until(lambda: self.boxes()[0] if self.boxes() else None, "the message box")
 
     def boxes_after_a_while(self):
-        self.screen.settle(0.5)
+        """The boxes shown once the press the program took has been handled."""
+        self.program.sync()
         return self.boxes()
 
 
@@ -128,6 +129,7 @@ class CornerCase(desktop.ScreenTest):
         finally:
             env.pop("QT_LOGGING_RULES", None)
         self.addCleanup(self.program.stop)
+        self.program.allow_stderr(r"^qt\.qpa\.input\.events: ")
         self.corner = Corner(self.screen, self.program)
 
     def presses_seen(self):
@@ -177,8 +179,7 @@ class CornerTest(CornerCase):
         bx, by, bw, bh = x_geometry(self.screen, frame_window(self.screen, box_window))
         self.assertFalse(Rect(bx, by, bw, bh).contains(c.x + 1, c.y + 1), "the box covers the corner")
         self.press(1, 1)
-        self.screen.settle(0.5)
-        self.assertEqual(len(c.boxes()), 1)
+        self.assertEqual(len(c.boxes_after_a_while()), 1)
 
         self.close_with_ok(box)
         self.assertTrue(self.program.running())

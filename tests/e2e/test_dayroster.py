@@ -35,6 +35,7 @@ class Roster:
         # At start the day slots are the labels with no text; keep them, they fill later.
         self.slots = sorted((n for n in labels if n.name == ""), key=by_top)
         assert len(self.slots) == 5, self.window.dump()
+        self.icon = Cursor.from_picture_file(os.path.join(os.path.dirname(program_path()), "Drag1pg.ico"))
 
     def item(self, name):
         return self.list.find("list item", name)
@@ -51,8 +52,14 @@ class Roster:
         return shot.pixel(*self.at(self.client.width - 20, self.client.height - 20))
 
     def drag_name(self, name, target, button=1, modifiers=()):
+        """Drags a name from the list to target and waits for the sign that the program
+        took the release: the drag icon is no longer the pointer."""
         self.screen.drag(self.item(name).extents().center, target, button, modifiers)
-        self.screen.settle()
+        self.wait_not_dragging()
+
+    def wait_not_dragging(self):
+        return wait_until(lambda: (c := self.screen.cursor()).opaque() != self.icon.opaque() and c,
+                          "the pointer to be no longer the drag icon")
 
 
 
@@ -74,11 +81,24 @@ class RosterTest(desktop.ScreenTest):
             self.assertEqual(drawn, 0, f"something drawn in the empty slot {inside}")
 
     def assertOnlySlot(self, index, name):
-        """Slot index (1-based) shows name; the others are empty, the list is unchanged."""
-        shot = self.screen.screenshot()
-        for i, slot in enumerate(self.roster.slots, 1):
+        """Slot index (1-based) shows name; the others are empty, the list is unchanged.
+        Waits for the screen to show it, as painting follows the change."""
+        self.assertSlotsShow([name if i == index else "" for i in range(1, 6)])
+
+    def assertSlotsShow(self, names):
+        def shown(shot):
+            return all(slot.name == name and (shot.count_unlike(slot.extents().inset(3), self.roster.background(shot)) > 10) == bool(name)
+                       for slot, name in zip(self.roster.slots, names))
+        def shown_now():
+            shot = self.screen.screenshot()
+            return shot if shown(shot) else None
+        try:
+            shot = wait_until(shown_now, f"the slots to show {names}")
+        except TimeoutError:
+            shot = self.screen.screenshot()  # the checks below say what differs
+        for i, (slot, name) in enumerate(zip(self.roster.slots, names), 1):
             with self.subTest(slot=i):
-                self.assertSlotShows(shot, slot, name if i == index else "")
+                self.assertSlotShows(shot, slot, name)
         self.assertEqual([n.name for n in self.roster.list.children], NAMES)
 
     def test_start_shows_weekdays_empty_framed_slots_and_names(self):
@@ -124,15 +144,13 @@ class RosterTest(desktop.ScreenTest):
         for what, button, modifiers, name, slot in cases:
             with self.subTest(what):
                 if self.program.running():  # each case on a fresh start
-                    self.program.stop()
+                    self.program.close()
                 self.program = self.screen.start(program_path())
                 self.roster = Roster(self.screen, self.program)
                 target = self.roster.slots[slot - 1]
                 self.roster.drag_name(name, target.extents().center, button, modifiers)
                 wait_until(lambda: target.name == name, f"slot {slot} to show {name}")
-                self.screen.settle()
                 self.assertOnlySlot(slot, name)
-        self.program.stop()
 
     def test_the_pointer_is_the_drag_icon_from_press_to_release(self):
         r = self.roster
@@ -147,9 +165,7 @@ class RosterTest(desktop.ScreenTest):
         for button in (1, 2, 3):
             with self.subTest(button=button):
                 self.screen.move(*r.item("Трус").extents().center)
-                self.screen.settle()
-                ordinary = self.screen.cursor()
-                self.assertNotEqual(ordinary.opaque(), icon.opaque())
+                ordinary = r.wait_not_dragging()
                 self.screen.press(button)
                 try:
                     for what, point in places.items():
@@ -170,12 +186,7 @@ class RosterTest(desktop.ScreenTest):
         wait_until(lambda: second.name == "Трус", "slot 2 to show Трус instead")
         r.drag_name("Трус", fourth.extents().center, button=3)
         wait_until(lambda: fourth.name == "Трус", "slot 4 to show Трус too")
-        self.screen.settle()
-        shot = self.screen.screenshot()
-        for i, name in enumerate(["", "Трус", "", "Трус", ""]):
-            with self.subTest(slot=i + 1):
-                self.assertSlotShows(shot, r.slots[i], name)
-        self.assertEqual([n.name for n in r.list.children], NAMES)
+        self.assertSlotsShow(["", "Трус", "", "Трус", ""])
 
     def test_a_drop_on_a_slots_first_pixel_row_goes_to_that_slot(self):
         # The slots' tops fall between pixels; the row the screen shows as a slot's top is
@@ -189,7 +200,7 @@ class RosterTest(desktop.ScreenTest):
                 r.drag_name(name, r.at(column, pixels(top)))
                 expected[i] = name
                 wait_until(lambda: r.slot_names() == expected, f"the slots to read {expected}")
-                self.screen.settle()
+                self.program.sync()  # and nothing after: no second slot takes it
                 self.assertEqual(r.slot_names(), expected)
 
     def test_release_anywhere_but_a_slot_writes_nothing_and_ends_the_drag(self):
@@ -200,14 +211,16 @@ class RosterTest(desktop.ScreenTest):
             "list": r.item("Трус").extents().center,
             "outside the window": r.at(r.client.width + 150, r.client.height + 150),
         }
-        for what, point in places.items():
+        for (what, point), probe in zip(places.items(), ["Трус", "Балбес"] * 2):
             with self.subTest(what):
                 r.drag_name("Бывалый", point)
-                self.assertEqual(r.slot_names(), [""] * 5)
-                # The release ended the drag: a click on a slot now writes nothing.
+                self.assertEqual(r.slot_names()[:4], [""] * 4)
+                # The release ended the drag: a click on a slot now writes nothing. A drop
+                # on the last slot after it shows when the click has been handled.
                 self.screen.click(*r.slots[0].extents().center)
-                self.screen.settle()
-                self.assertOnlySlot(0, "")
+                r.drag_name(probe, r.slots[4].extents().center)
+                wait_until(lambda: r.slots[4].name == probe, f"slot 5 to show {probe}")
+                self.assertOnlySlot(5, probe)
         # Still a working roster.
         r.drag_name("Бывалый", r.slots[0].extents().center)
         wait_until(lambda: r.slots[0].name == "Бывалый", "slot 1 to show Бывалый")
@@ -247,6 +260,7 @@ class MissingIconTest(desktop.ScreenTest):
                           if "showing" in w.states()], [box.role])
         self.assertTrue(any("Drag1pg.ico" in n.name for n in box.find_all("label")), box.dump())
         self.screen.click(*box.find("push button", "OK").extents().center)
+        program.allow_stderr(r"^dayroster: runtime error 53: ")
         status = program.wait_exit()
         report = program.stderr().splitlines()
         self.assertGreater(status, 0, "\n".join(report))  # an exit status, not a signal

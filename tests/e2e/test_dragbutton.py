@@ -29,6 +29,28 @@ class DragButtonTest(desktop.ScreenTest):
         self.window = self.program.window()
         self.client = self.window.extents()
         self.button = self.window.find("push button", CAPTION)
+        self.icon_file = os.path.join(os.path.dirname(program_path()), "Drag1pg.ico")
+
+    def wait_dragging(self):
+        """The sign that a press began the drag: the drag icon is the pointer."""
+        return wait_until(lambda: (c := self.screen.cursor()).is_pointer_from(self.icon_file) and c,
+                          "the drag icon as the pointer")
+
+    def wait_not_dragging(self):
+        """The sign that the release ended it: the drag icon is no longer the pointer."""
+        return wait_until(lambda: not (c := self.screen.cursor()).is_pointer_from(self.icon_file) and c,
+                          "the pointer to be no longer the drag icon")
+
+    def wait_still(self, area):
+        """Waits for the screen to stop changing in area (a repaint done); returns the shot."""
+        last = [None]
+
+        def still():
+            shot = self.screen.screenshot()
+            now = tuple(shot.pixels(area))
+            same, last[0] = now == last[0], now
+            return shot if same else None
+        return wait_until(still, "the screen to be still", interval=0.1)
 
     def at(self, x, y):
         """A point of the client area, in screen pixels."""
@@ -46,8 +68,11 @@ class DragButtonTest(desktop.ScreenTest):
         """The button stands at place for a screen reader, and the screen shows it there and
         nothing else in the window."""
         wait_until(lambda: self.shown() and self.place() == place, f"the button at {place}")
-        self.screen.settle()
-        drawn = self.drawn_box()
+        expected = self.on_screen(place)
+        try:  # painting follows
+            drawn = wait_until(lambda: (d := self.drawn_box()) == expected and d, f"the button drawn at {expected}")
+        except TimeoutError:
+            drawn = self.drawn_box()
         self.assertIsNotNone(drawn, "the window shows no control")
         expected = self.on_screen(place)  # the part inside the window
         for edge in ("x", "y", "width", "height"):
@@ -55,7 +80,10 @@ class DragButtonTest(desktop.ScreenTest):
                                  f"drawn at {drawn}, standing at {expected}")
 
     def assertNothingDrawn(self):
-        self.screen.settle()
+        try:
+            wait_until(lambda: self.drawn_box() is None, "the bare form")
+        except TimeoutError:
+            pass
         self.assertIsNone(self.drawn_box(), "the window shows a control")
 
     def drawn_box(self):
@@ -151,22 +179,25 @@ class DragButtonTest(desktop.ScreenTest):
         self.screen.release()
         self.assertDrawnAt(DESIGNED)
 
+        self.wait_not_dragging()
         # The release ended the drag: moving over the form leaves the button be, and it
-        # can be dragged again.
+        # can be dragged again. The drag icon at the next press shows that the move was
+        # handled by then.
         self.move(*self.at(scaled(250), scaled(180)))
-        self.screen.settle()
+        self.move(*self.button.extents().center)
+        self.screen.press()
+        self.wait_dragging()
         self.assertDrawnAt(DESIGNED)
+        self.screen.release()
+        self.wait_not_dragging()
         self.drag(self.at(scaled(200), scaled(150)))
         wait_until(lambda: self.shown() and self.place() != DESIGNED, "the button to move")
 
     def test_the_pointer_is_the_drag_icon_from_press_to_release(self):
-        icon_file = os.path.join(os.path.dirname(program_path()), "Drag1pg.ico")
-        icon = Cursor.from_picture_file(icon_file)
+        icon_file = self.icon_file
         b = self.button.extents()
         self.move(*b.center)
-        self.screen.settle()
-        ordinary = self.screen.cursor()
-        self.assertNotEqual(ordinary.opaque(), icon.opaque())
+        ordinary = self.wait_not_dragging()
         places = {
             "button itself": (b.center[0] + 10, b.center[1] + 5),
             "bare form": self.at(scaled(250), scaled(180)),
@@ -188,20 +219,19 @@ class DragButtonTest(desktop.ScreenTest):
         b = self.button.extents()
         area = self.on_screen(DESIGNED)
         self.move(*b.center)
-        self.screen.settle()
-        before = self.screen.screenshot()  # hovered, not pressed
+        before = self.wait_still(area)  # hovered, not pressed
         self.screen.press()
         for d in (4, 8, 12):
             self.move(b.center[0] - scaled(d), b.center[1] - scaled(d) // 2)
             time.sleep(0.02)
         # The press began the drag and never reached the button: it is not shown down.
-        self.screen.settle()
+        self.wait_dragging()
         self.assertNotIn("pressed", self.button.states())
-        during = self.screen.screenshot()
+        during = self.wait_still(area)
         changed = sum(1 for p, q in zip(during.pixels(area), before.pixels(area)) if p != q)
         self.assertEqual(changed, 0, "the button looks pressed")
         self.screen.release()
-        self.screen.settle()
+        self.wait_not_dragging()
         self.assertDrawnAt(DESIGNED)
         self.assertTrue(self.program.running())
 

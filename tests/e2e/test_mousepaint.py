@@ -12,7 +12,7 @@ import tempfile
 import math
 
 import desktop
-from desktop import Cursor, pixels, scaled, wait_until
+from desktop import pixels, scaled, wait_until
 
 BIN_DIR = None  # set by desktop.main from the command line
 X_LEFT, X_MIDDLE, X_RIGHT = 1, 2, 3
@@ -125,6 +125,51 @@ class Canvas:
         self.screen, self.program = screen, program
         self.window = program.window()
         self.client = self.window.extents()
+        self.pointer = XPointer()
+        self.pencil_file = os.path.join(os.path.dirname(program_path()), "pencil.cur")
+        self.pencil = cursor_file(self.pencil_file)
+
+    def close(self):
+        self.pointer.close()
+
+    def is_pencil(self, shown):
+        # At 1 the file's 32 image exactly; at a scale the desktop's pointer size, sharp
+        # from the file's own image of it.
+        if S == 1:
+            return shown == self.pencil
+        return shown[:2] == (desktop.POINTER_SIZE,) * 2 and self.screen.cursor().is_pointer_from(self.pencil_file)
+
+    def pointer_is(self, what):
+        shown = self.pointer.shown()
+        width, height, (hx, hy), _ = shown
+        pencil = self.is_pencil(shown)
+        if what == "pencil":
+            return pencil
+        # The cross-hair points with its centre, the arrow with its tip at the top left.
+        if what == "cross-hair":
+            return not pencil and abs(hx - width / 2) <= 2 and abs(hy - height / 2) <= 2
+        if what == "arrow":
+            return not pencil and hx < width / 4 and hy < height / 4
+        raise ValueError(what)
+
+    def wait_pointer(self, what):
+        wait_until(lambda: self.pointer_is(what), f"the {what} pointer", timeout=5 * desktop.SLOW)
+
+    def wait_drawn(self, expected, what="the drawing"):
+        """Waits for the drawn pixels to be `expected` (a set, or a test of the set) and
+        returns them; on timeout the last seen, for the test's own check to show. What a
+        user sees last is on screen only once every earlier drawing is."""
+        test = expected if callable(expected) else (lambda d: d == expected)
+        seen = [set()]
+
+        def shown():
+            seen[0] = self.drawn()
+            return test(seen[0])
+        try:
+            wait_until(shown, what)
+        except TimeoutError:
+            pass
+        return seen[0]
 
     def at(self, x, y):
         """A point of the client area, in screen pixels."""
@@ -140,18 +185,19 @@ class Canvas:
                 if max(abs(a - b) for a, b in zip(shot.pixel(x, y), background)) > 48}
 
     def press(self, x, y, button):
+        """A press; any press shows the cross-hair, the sign that the program took it."""
         self.screen.move(*self.at(x, y))
         self.screen.press(button)
-        self.screen.settle(0.05)
+        self.wait_pointer("cross-hair")
 
     def move(self, x, y):
         self.screen.move(*self.at(x, y))
-        self.screen.settle(0.05)
 
     def release(self, x, y, button):
+        """A release; any release brings back the arrow, the sign that the program took it."""
         self.screen.move(*self.at(x, y))
         self.screen.release(button)
-        self.screen.settle()
+        self.wait_pointer("arrow")
 
     def line(self, start, end):
         self.press(*start, X_LEFT)
@@ -223,39 +269,19 @@ def is_line(pixels, start, end):
 class PaintTest(desktop.ScreenTest):
     def setUp(self):
         super().setUp()
-        self.pointer = XPointer()
-        self.addCleanup(self.pointer.close)
-        self.pencil = cursor_file(os.path.join(os.path.dirname(program_path()), "pencil.cur"))
-        self.pencil_file = os.path.join(os.path.dirname(program_path()), "pencil.cur")
         self.program = self.screen.start(program_path())
         self.addCleanup(self.program.stop)
         self.canvas = Canvas(self.screen, self.program)
-
-    def pointer_is(self, what):
-        shown = self.pointer.shown()
-        width, height, (hx, hy), _ = shown
-        if what == "pencil":
-            if S == 1:
-                return shown == self.pencil
-            # At the desktop's pointer size, sharp from the file's own image of it.
-            return self.screen.cursor().is_pointer_from(self.pencil_file)
-        pencil = S == 1 and shown == self.pencil or (width, height) == (desktop.POINTER_SIZE,) * 2 and \
-            self.screen.cursor().is_pointer_from(self.pencil_file)
-        # The cross-hair points with its centre, the arrow with its tip at the top left.
-        if what == "cross-hair":
-            return not pencil and abs(hx - width / 2) <= 2 and abs(hy - height / 2) <= 2
-        if what == "arrow":
-            return not pencil and hx < width / 4 and hy < height / 4
-        raise ValueError(what)
+        self.addCleanup(self.canvas.close)
 
     def assertPointer(self, what):
-        wait_until(lambda: self.pointer_is(what), f"the {what} pointer", timeout=5 * desktop.SLOW)
+        self.canvas.wait_pointer(what)
 
     def test_start_shows_an_empty_window_of_the_common_frame(self):
         self.assertEqual((self.canvas.client.width, self.canvas.client.height), (pixels(4680), pixels(3195)))
         self.canvas.move(scaled(150), scaled(100))
         self.assertPointer("arrow")
-        self.assertEqual(self.canvas.drawn(), set())
+        self.assertEqual(self.canvas.wait_drawn(set(), "the empty window"), set())
 
     def test_left_drag_draws_one_line_from_press_to_release(self):
         c = self.canvas
@@ -264,11 +290,10 @@ class PaintTest(desktop.ScreenTest):
         self.assertPointer("cross-hair")
         for point in at_scale((150, 150), (250, 20), (100, 100)):  # nothing is drawn on the way
             c.move(*point)
-        self.assertEqual(c.drawn(), set())
         self.assertPointer("cross-hair")
         c.release(*end, X_LEFT)
         self.assertPointer("arrow")
-        drawn = c.drawn()
+        drawn = c.wait_drawn(lambda d: is_drawn_line(d, start, end), "the line")
         self.assertTrue(is_drawn_line(drawn, start, end), sorted(drawn))
         # It begins and ends under the pointer.
         self.assertIn(start, drawn)
@@ -290,28 +315,32 @@ class PaintTest(desktop.ScreenTest):
                        timeout=5 * desktop.SLOW)
         c.release(*points[-1], X_RIGHT)
         self.assertPointer("arrow")
-        self.assertEqual(c.drawn(), blocks({cell(p) for p in points}),
+        expected = blocks({cell(p) for p in points})
+        self.assertEqual(c.wait_drawn(expected), expected,
                          "a whole logical pixel where each move was reported, no line")
 
     def test_move_with_left_and_right_held_draws_nothing(self):
         c = self.canvas
-        start, *moves = at_scale((40, 40), (80, 60), (120, 80), (160, 100))
+        start, *moves, end = at_scale((40, 40), (80, 90), (120, 20), (160, 120), (200, 40))
         c.press(*start, X_LEFT)
         self.screen.press(X_RIGHT)
-        for point in moves:
+        for point in moves:  # off the line drawn below
             c.move(*point)
         self.assertPointer("cross-hair")
-        self.assertEqual(c.drawn(), set())
         self.screen.release(X_RIGHT)
-        c.release(*moves[-1], X_LEFT)
-        self.assertTrue(is_drawn_line(c.drawn(), start, moves[-1]))
+        self.assertPointer("arrow")
+        c.release(*end, X_LEFT)
+        # The line shows only when the moves before it have been handled and any point
+        # they drew would show too.
+        drawn = c.wait_drawn(lambda d: is_drawn_line(d, start, end), "the line alone")
+        self.assertTrue(is_drawn_line(drawn, start, end), sorted(drawn))
 
     def test_covering_and_uncovering_clears_only_the_covered_part(self):
         c = self.canvas
         start, end = at_scale((10, 100), (300, 100))
         c.line(start, end)
         full = row_of_cells(start, end)
-        self.assertEqual(c.drawn(), full)
+        self.assertEqual(c.wait_drawn(full, "the line"), full)
         at = c.at(scaled(120), scaled(70))
         cover = self.screen.start("/usr/bin/display", "-size", "60x60", "-geometry", f"+{at[0]}+{at[1]}",
                                   "xc:red", cwd=self.screen.tmp)
@@ -324,11 +353,11 @@ class PaintTest(desktop.ScreenTest):
         cover.stop()
         wait_until(lambda: self.screen.screenshot().pixel(at[0] + 30, at[1] + 30) != (255, 0, 0),
                    "the covering window to go")
-        self.screen.settle()
-        drawn = c.drawn()
         # The other program decides exactly where its window goes while it starts: a few
         # pixels at its edges may go either way.
         edge = 4
+        drawn = c.wait_drawn(lambda d: not any(left + edge <= x <= right - edge for x, _ in d),
+                             "the uncovered part to be repainted")
         outside = {p for p in full if p[0] < left - edge or p[0] > right + edge}
         self.assertEqual({p for p in drawn if p[0] < left - edge or p[0] > right + edge}, outside)
         self.assertEqual({p for p in drawn if left + edge <= p[0] <= right - edge}, set(),
@@ -349,8 +378,8 @@ class PaintTest(desktop.ScreenTest):
             wait_until(red, "the window to cover the line")
         covered = {p for p in full if left <= p[0] < left + width}
         wait_until(lambda: not red(), "the window to go")
-        self.screen.settle()
-        lost = full - c.drawn()
+        # The covered pixels are repainted in one go: once they are, the repaint is done.
+        lost = full - c.wait_drawn(lambda d: not covered & d, "the uncovered part to be repainted")
         if desktop.CHANNEL == "qt":
             # Under Qt's own scale the toolkit says what to repaint in logical pixels: a
             # screen pixel more may go on each side (a known limit).
@@ -376,14 +405,15 @@ class PaintTest(desktop.ScreenTest):
         window = wait_until(self.program.x_windows, "the X window")[0]
         narrow = scaled(200)
         self.screen.xdotool("windowsize", "--sync", window, narrow, pixels(3195))
-        self.screen.settle()
+        wait_until(lambda: c.window.extents().width == narrow, "the program to see the smaller size")
         self.screen.xdotool("windowsize", "--sync", window, pixels(4680), pixels(3195))
-        self.screen.settle()
+        wait_until(lambda: c.window.extents().width == pixels(4680), "the program to see the size again")
         kept = {p for p in row_of_cells(start, end) if p[0] < narrow}
-        self.assertEqual(c.drawn(), kept)
+        self.assertEqual(c.wait_drawn(kept), kept)
         top, bottom = at_scale((250, 50), (250, 150))
         c.line(top, bottom)  # the regained part draws as before
-        self.assertEqual(c.drawn(), kept | blocks({(cell(top)[0], y) for y in range(cell(top)[1], cell(bottom)[1] + 1)}))
+        both = kept | blocks({(cell(top)[0], y) for y in range(cell(top)[1], cell(bottom)[1] + 1)})
+        self.assertEqual(c.wait_drawn(both), both)
 
 
 def row_of_cells(start, end):
@@ -400,18 +430,18 @@ class MinimiseTest(desktop.ScreenTest):
             c = Canvas(screen, program)
             start, end = at_scale((20, 30), (200, 150))
             c.line(start, end)
-            self.assertTrue(is_drawn_line(c.drawn(), start, end))
+            self.assertTrue(is_drawn_line(c.wait_drawn(lambda d: is_drawn_line(d, start, end)), start, end))
             window = wait_until(program.x_windows, "the X window")[0]
             screen.xdotool("windowminimize", "--sync", window)
             wait_until(lambda: window not in program.x_windows(), "the window to be minimised")
             screen.xdotool("windowactivate", "--sync", window)
             wait_until(lambda: window in program.x_windows(), "the window to be restored")
-            screen.settle(0.5)
             c.client = c.window.extents()
-            self.assertEqual(c.drawn(), set())
+            self.assertEqual(c.wait_drawn(set(), "the restored window to be repainted"), set())
             start, end = at_scale((30, 40), (100, 40))
             c.line(start, end)
-            self.assertEqual(c.drawn(), row_of_cells(start, end))
+            line = row_of_cells(start, end)
+            self.assertEqual(c.wait_drawn(line), line)
 
 
 class MissingPencilTest(desktop.ScreenTest):
@@ -432,6 +462,7 @@ class MissingPencilTest(desktop.ScreenTest):
         self.assertTrue(any("pencil.cur" in n.name for n in box.find_all("label")), box.dump())
         self.screen.release(X_RIGHT)
         self.screen.click(*box.find("push button", "OK").extents().center)
+        program.allow_stderr(r"^mousepaint: runtime error 53: pencil\.cur")
         status = program.wait_exit()
         report = program.stderr().splitlines()
         self.assertEqual(status, 1, "\n".join(report))

@@ -15,6 +15,7 @@
 #include <set>
 
 #include "../core/picture_builder.h"
+#include "../core/reference_picture.h"
 #include "form1.h"
 #include "program.h"
 
@@ -37,19 +38,18 @@ void writeBytes(const QString& path, const Bytes& bytes)
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
-// The image a cursor file shows and its hot spot, read without the runtime's loader.
+// The image a cursor file shows and its hot spot, read by the test's own decoder.
 struct Pencil {
     QImage image;
     QPoint hotSpot;
 
     static Pencil of(const Bytes& bytes)
     {
-        const formrt::Picture p = formrt::parsePicture(bytes, "pencil.cur");
-        const formrt::PictureImage& im = p.image();
-        QImage image(im.width, im.height, QImage::Format_ARGB32);
-        for (int y = 0; y < im.height; ++y)
-            for (int x = 0; x < im.width; ++x) image.setPixel(x, y, im.argb[std::size_t(y * im.width + x)]);
-        return {image.convertToFormat(QImage::Format_ARGB32_Premultiplied), {im.hotX, im.hotY}};
+        const reference::Picture p = reference::decode(bytes);
+        QImage image(p.width, p.height, QImage::Format_ARGB32);
+        for (int y = 0; y < p.height; ++y)
+            for (int x = 0; x < p.width; ++x) image.setPixel(x, y, p.at(x, y));
+        return {image.convertToFormat(QImage::Format_ARGB32_Premultiplied), {p.hotX, p.hotY}};
     }
 };
 
@@ -357,8 +357,8 @@ TEST_F(Paint, AnUnchangedPencilIsReusedAndAReplacedOneShowsAtTheNextMove)
     EXPECT_TRUE(showsPencil(changed));
     EXPECT_NE(window()->cursor().pixmap().cacheKey(), pointer);
 
-    // Another cursor altogether.
-    const Bytes other = picture_test::cursor(picture_test::plainBitmap(16, 16), 5, 7);
+    // Another cursor altogether, of the pointer's size.
+    const Bytes other = picture_test::cursor(picture_test::plainBitmap(32, 32), 5, 7);
     writeBytes(pencilPath(), other);
     program->move(1800, 600);
     EXPECT_TRUE(showsPencil(other));

@@ -81,6 +81,7 @@ public:
     const String& name() const { return name_; }
     std::optional<Integer> index() const { return index_; }
     ControlKind kind() const { return kind_; }
+    Integer tabIndex() const { return tabIndex_; }  // the design's place in the tab order
     Form& form() const { return form_; }
 
     Property<Single> Left, Top, Width, Height;
@@ -134,6 +135,7 @@ private:
     String name_;
     std::optional<Integer> index_;
     ControlKind kind_;
+    Integer tabIndex_;
     std::unique_ptr<ControlPeer> peer_;
 };
 

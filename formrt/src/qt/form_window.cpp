@@ -1,6 +1,8 @@
 #include "form_window.h"
 
 #include <QApplication>
+#include <algorithm>
+#include <vector>
 #include <QMouseEvent>
 #include <QResizeEvent>
 #include <QScreen>
@@ -47,7 +49,20 @@ FormWindow::FormWindow(Form& form) : form_(form)
     setMouseTracking(true);
     installEventFilter(this);
     form_.attach(*this);
+    applyTabOrder();
     surface_ = std::make_unique<DrawingSurface>(*this, form_, units_);
+}
+
+void FormWindow::applyTabOrder()
+{
+    // Tab goes through the controls in the design's order, not the order they were made in.
+    std::vector<std::pair<Integer, QWidget*>> order;
+    for (const auto& c : form_.controls())
+        if (QWidget* w = widgetOf(*c); w && (w->focusPolicy() & Qt::TabFocus)) order.emplace_back(c->tabIndex(), w);
+    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (std::size_t i = 1; i < order.size(); ++i) QWidget::setTabOrder(order[i - 1].second, order[i].second);
+    // The chain is a ring: the window opens with the focus on the first of it.
+    if (!order.empty()) order.front().second->setFocus(Qt::OtherFocusReason);
 }
 
 FormWindow::~FormWindow()
@@ -66,6 +81,13 @@ QWidget* FormWindow::widgetOf(const Control& control) const
 void FormWindow::setCaption(const String& caption)
 {
     setWindowTitle(QString::fromStdString(caption));
+}
+
+Integer FormWindow::heldButtons() const
+{
+    // The toolkit keeps the buttons of all input it took, also of input it kept from this
+    // window because a modal box blocked it.
+    return buttonMask(QGuiApplication::mouseButtons());
 }
 
 void FormWindow::beginDragPointer(const Picture& icon)

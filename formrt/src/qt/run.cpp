@@ -46,11 +46,7 @@ int run(int argc, char** argv, const std::function<std::unique_ptr<Form>()>& mak
     App.setTitle(QFileInfo(QCoreApplication::applicationFilePath()).fileName().toStdString());
     identify(QFileInfo(QCoreApplication::applicationFilePath()).fileName(), QCoreApplication::applicationDirPath());
 
-    qt::FormHost host(makeForm());
-    if (!host.load()) return host.exitCode();
-    host.show();
-    const int status = QApplication::exec();
-    return host.ended() ? host.exitCode() : status;
+    return qt::runForm(makeForm);
 }
 
 }  // namespace formrt

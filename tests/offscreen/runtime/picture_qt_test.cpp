@@ -3,6 +3,7 @@
 // refuses raises the runtime's error.
 #include "picture_builder.h"
 #include "picture_qt.h"
+#include "reference_picture.h"
 
 #include "formrt/error.h"
 
@@ -116,12 +117,17 @@ TEST(PictureQt, ProgramsOwnPicturesShowTheirPixels)
 {
     for (const char* file : {"/dayroster/Drag1pg.ico", "/mousepaint/pencil.cur"}) {
         SCOPED_TRACE(file);
-        const formrt::Picture p = formrt::LoadPicture(std::string(FORMRT_SOURCE_DIR) + file);
+        const std::string path = std::string(FORMRT_SOURCE_DIR) + file;
+        std::ifstream in(path, std::ios::binary);
+        const reference::Picture expected =
+            reference::decode(std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {}));
+        const formrt::Picture p = formrt::LoadPicture(path);
         const QImage image = formrt::qt::toImage(p);
-        ASSERT_EQ(image.size(), QSize(32, 32));
-        for (int y = 0; y < 32; ++y)
-            for (int x = 0; x < 32; ++x)
-                ASSERT_EQ(image.pixel(x, y), p.image().argb[std::size_t(y * 32 + x)]);
+        ASSERT_EQ(image.size(), QSize(expected.width, expected.height));
+        for (int y = 0; y < expected.height; ++y)
+            for (int x = 0; x < expected.width; ++x)
+                ASSERT_EQ(image.pixel(x, y), expected.at(x, y)) << "pixel " << x << "," << y;
+        EXPECT_EQ(formrt::qt::toCursor(p).hotSpot(), QPoint(expected.hotX, expected.hotY));
     }
 }
 
