@@ -1024,7 +1024,8 @@ def main(test_module_globals, **desktop_options):
     desktop_class = Desktop
     if os.environ.get("E2E_BACKEND") == "wayland":
         import wayland_desktop
-        desktop_class = wayland_desktop.prepare()  # ends the run as skipped where it cannot be
+        # Ends the run as skipped where it cannot be, or where the script is for X11 alone.
+        desktop_class = wayland_desktop.prepare(test_module_globals.get("X11_ONLY"))
     try:
         with desktop_class(**desktop_options):
             run = unittest.main(module=test_module_globals["__name__"],

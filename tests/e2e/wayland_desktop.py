@@ -53,8 +53,11 @@ def skip(reason):
     sys.exit(SKIPPED)
 
 
-def prepare():
-    """Checks the tools, drops root for an unprivileged user; returns the desktop class."""
+def prepare(x11_only=None):
+    """Checks the tools, drops root for an unprivileged user; returns the desktop class.
+    x11_only: why the script runs on X11 alone, if it does."""
+    if x11_only:
+        skip(f"on X11 alone: {x11_only}")
     for tool in ("sway", "wayvnc", "grim", "swaymsg"):
         if shutil.which(tool) is None:
             skip(f"{tool} is not installed: no Wayland compositor to test on")
