@@ -98,9 +98,9 @@ def settle(pid, quiet=0.25, limit=TIMEOUT):
             last, since = now, time.monotonic()
 
 
-def measure(screen, watcher, argv, cwd):
+def measure(screen, watcher, argv, cwd, env):
     started = time.monotonic()
-    proc = screen._spawn(argv, cwd=cwd, stdin=desktop.subprocess.DEVNULL,
+    proc = screen._spawn(argv, cwd=cwd, env=env, stdin=desktop.subprocess.DEVNULL,
                          stdout=desktop.subprocess.DEVNULL, stderr=desktop.subprocess.PIPE)
     try:
         frame = watcher.first_frame(started, proc)
@@ -124,6 +124,10 @@ def main():
     bare = os.path.join(build, "benchmarks", "bare_programs")
     results = {p: {"runtime": [], "bare": []} for p in PROGRAMS}
     with desktop.Desktop() as screen:
+        # As on a desktop: the toolkit finds the accessibility bus switched on through the
+        # session bus, not because the environment forces it.
+        env = {k: v for k, v in screen.env.items()
+               if k not in ("QT_ACCESSIBILITY", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON")}
         idle = xdisplay.Display(screen.display)  # a client that stays connected, as a desktop has
         watcher = Watcher(screen.display)
         for i in range(pairs):
@@ -131,7 +135,7 @@ def main():
                 folder = os.path.join(build, "bin", program)
                 sides = [("runtime", [os.path.join(folder, program)]), ("bare", [bare, program])]
                 for side, argv in sides:
-                    results[program][side].append(measure(screen, watcher, argv, folder))
+                    results[program][side].append(measure(screen, watcher, argv, folder, env))
             print(f"pair {i + 1}/{pairs}", file=sys.stderr)
         idle.close()
     json.dump(results, sys.stdout, indent=1)

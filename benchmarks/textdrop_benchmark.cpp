@@ -147,6 +147,9 @@ public:
     BareSide()
     {
         window_.resize(312, 213);
+        QFont small = window_.font();  // the forms' font: it sets how much text a line holds
+        small.setPointSizeF(8);
+        window_.setFont(small);
         box_ = new BareBox;
         box_->setParent(&window_);
         box_->setGeometry(136, 8, 97, 169);
