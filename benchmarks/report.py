@@ -60,6 +60,11 @@ def startup_rows(startup):
             all_ok &= ok
             rows.append(f"| {program} | {unit} | {span(a, fmt)} | {span(b, fmt)} | {ratio:.2f} "
                         f"({min(pairs):.2f}–{max(pairs):.2f}) | ≤ {STARTUP_TARGET} | {verdict(ok)} |")
+            if measure == "first_frame_ms":
+                count = sides["instructions"]
+                ratio = count["runtime"] / count["bare"]
+                rows.append(f"| {program} | instructions to start, millions | {count['runtime'] / 1e6:.1f} | "
+                            f"{count['bare'] / 1e6:.1f} | {ratio:.3f} | ≤ {STARTUP_TARGET} | {verdict(ratio <= STARTUP_TARGET)} |")
         for side in ("runtime", "bare"):
             stderr += [f"{program} ({side}): {s['stderr'].strip()}" for s in sides[side] if s["stderr"].strip()]
     pairs = len(next(iter(startup.values()))["runtime"])
@@ -208,7 +213,9 @@ from outside the program: *first frame* is the time from just before exec to the
 damage the X server reports on the program's mapped window (XDamage); *peak memory* is
 the peak resident set the kernel reports at the program's end (`wait4`), once its start-up
 is over. Median (min–max); the ratio is of the medians, with the range of the pairs'
-own ratios.
+own ratios. The machine is shared, so the times move with its load; *instructions to
+start* does not: each side once more under callgrind, the instructions it ran from exec
+until its start-up was over.
 
 | program | measure | formrt | bare Qt | ratio (pairs) | target | met |
 |---|---|---|---|---|---|---|

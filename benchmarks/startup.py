@@ -4,17 +4,20 @@
 
 On a private desktop (Xvfb, a session bus, the accessibility bus switched on as a desktop
 has it, and an idle X client kept connected) it starts each program and its baseline in
-turn, A B A B, PAIRS times (default 20), from the program's own folder with no arguments.
+turn, A B A B, PAIRS times (default 30), from the program's own folder with no arguments.
 For each start it takes:
 - first frame: from just before exec to the first damage the server reports on the
   program's mapped top-level window (XDamage), i.e. the first pixels the program drew;
 - peak memory: the process's peak resident set (ru_maxrss from wait4), once its start-up
   is over (its processor time stands still) and it has been ended.
+Then, as a measure no other load on the machine can move, each side once more under
+callgrind: the instructions it ran from exec until it was ended, start-up over.
 Prints one JSON object: for each program, the samples of both sides.
 """
 
 import json
 import os
+import tempfile
 import select
 import signal
 import sys
@@ -49,10 +52,10 @@ class Watcher:
         self.root.change_attributes(event_mask=X.SubstructureNotifyMask)
         self.d.sync()
 
-    def first_frame(self, started, proc):
+    def first_frame(self, started, proc, timeout=TIMEOUT):
         """Seconds from `started` to the first damage on a mapped top-level window."""
         damages, mapped = {}, set()
-        deadline = time.monotonic() + TIMEOUT
+        deadline = time.monotonic() + timeout
         while True:
             while self.d.pending_events():
                 e = self.d.next_event()
@@ -71,7 +74,7 @@ class Watcher:
             if proc.poll() is not None:
                 raise RuntimeError(f"{proc.args[0]} ended with status {proc.returncode} before its first frame")
             if time.monotonic() > deadline:
-                raise TimeoutError(f"no frame from {proc.args} in {TIMEOUT:.0f} s")
+                raise TimeoutError(f"no frame from {proc.args} in {timeout:.0f} s")
             select.select([self.d.fileno()], [], [], 0.05)
 
     def _forget(self, damages):
@@ -118,9 +121,32 @@ def measure(screen, watcher, argv, cwd, env):
         proc.stderr.close()
 
 
+def instructions(screen, watcher, argv, cwd, env):
+    """Instructions the program ran under callgrind until its start-up was over."""
+    with tempfile.TemporaryDirectory() as tmp:
+        out = os.path.join(tmp, "callgrind.out")
+        started = time.monotonic()
+        proc = screen._spawn(["valgrind", "--tool=callgrind", f"--callgrind-out-file={out}", *argv], cwd=cwd,
+                             env=env, stdin=desktop.subprocess.DEVNULL, stdout=desktop.subprocess.DEVNULL,
+                             stderr=desktop.subprocess.DEVNULL)
+        try:
+            watcher.first_frame(started, proc, timeout=120)
+            settle(proc.pid, quiet=1.0, limit=120)
+            os.kill(proc.pid, signal.SIGTERM)
+            proc.wait(60)
+        finally:
+            screen._stop(proc)
+            screen._procs.remove(proc)
+        with open(out) as f:
+            for line in f:
+                if line.startswith("totals:"):
+                    return int(line.split()[1])
+    raise RuntimeError(f"callgrind counted nothing for {argv}")
+
+
 def main():
     build = os.path.abspath(sys.argv[1])
-    pairs = int(sys.argv[2]) if len(sys.argv) > 2 else 20
+    pairs = int(sys.argv[2]) if len(sys.argv) > 2 else 30
     bare = os.path.join(build, "benchmarks", "bare_programs")
     results = {p: {"runtime": [], "bare": []} for p in PROGRAMS}
     with desktop.Desktop() as screen:
@@ -137,6 +163,11 @@ def main():
                 for side, argv in sides:
                     results[program][side].append(measure(screen, watcher, argv, folder, env))
             print(f"pair {i + 1}/{pairs}", file=sys.stderr)
+        for program in PROGRAMS:
+            folder = os.path.join(build, "bin", program)
+            results[program]["instructions"] = {
+                "runtime": instructions(screen, watcher, [os.path.join(folder, program)], folder, env),
+                "bare": instructions(screen, watcher, [bare, program], folder, env)}
         idle.close()
     json.dump(results, sys.stdout, indent=1)
     print()
