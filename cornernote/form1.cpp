@@ -6,8 +6,7 @@ namespace {
 
 // The message, line by line; the first line ends in a space.
 const String firstLine = "Этот пример пасхального яйца ";
-// The project names no person: the line credits the example's author without a name.
-const String secondLine = "был создан автором примера";
+const String secondLine = "был создан Кварандиным";
 const String lineBreak = "\r";  // a carriage return alone
 
 }  // namespace
@@ -27,10 +26,10 @@ void Form1::Form_MouseDown(Integer Button, Integer Shift, Single X, Single Y)
     const bool inWidth = X < widthLimit;
     const Single heightLimit = height / 10;
     const bool inHeight = Y < heightLimit;
-    const bool rightButton = Button == 2;
-    const bool shiftAndCtrl = Shift == 3;
+    const bool rightButton = Button == Buttons::Right;
+    const bool shiftAndCtrl = Shift == (ShiftKeys::Shift | ShiftKeys::Ctrl);
     if (inWidth && inHeight && rightButton && shiftAndCtrl)
-        MsgBox(firstLine + lineBreak + secondLine, 64, "Пасхальное яйцо");
+        MsgBox(firstLine + lineBreak + secondLine, MsgBoxStyles::Information, "Пасхальное яйцо");
 }
 
 }  // namespace cornernote

@@ -50,16 +50,16 @@ void Form1::Form_Load()
     for (i = 1; i <= 5; ++i) {
         Label1(i).Caption = weekdays[i - 1];
         Label2(i).Caption = "";
-        Label2(i).BorderStyle = 1;
+        Label2(i).BorderStyle = BorderStyles::FixedSingle;
     }
 
-    List1.DragMode = 0;
+    List1.DragMode = DragModes::Manual;
     List1.DragIcon = LoadPicture(App.Path() + "/Drag1pg.ico");
 }
 
 void Form1::List1_MouseDown(Integer, Integer, Single, Single)
 {
-    List1.Drag(1);
+    List1.Drag(DragAction::Begin);
 }
 
 void Form1::Label2_DragDrop(Integer Index, Control& Source, Single, Single)
@@ -67,7 +67,7 @@ void Form1::Label2_DragDrop(Integer Index, Control& Source, Single, Single)
     const Value text = String(List1.Text);
     const Value dragged = Source.value();  // the default member, read by name
     if (text == dragged) Label2(Index).Caption = List1.Text;
-    Label2(Index).Drag(2);
+    Label2(Index).Drag(DragAction::End);
 }
 
 }  // namespace dayroster

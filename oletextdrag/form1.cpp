@@ -32,24 +32,24 @@ void Form1::Form_Load()
 {
     Caption = "Пример OLE Drag and Drop OLE drag and drop операции";
     Text1.Text = "";
-    Text1.OLEDragMode = 1;
+    Text1.OLEDragMode = OLEDragModes::Automatic;
     Text2.Text = "";
-    Text2.OLEDropMode = 2;
+    Text2.OLEDropMode = OLEDropModes::Automatic;
 }
 
 void Form1::Text1_OLEStartDrag(DataObject& Data, Long& AllowedEffects)
 {
-    Data.SetData(String(Text1.SelText), Long(1));
-    AllowedEffects = 3;
+    Data.SetData(String(Text1.SelText), ClipboardFormats::Text);
+    AllowedEffects = DropEffects::Copy | DropEffects::Move;
 }
 
 void Form1::Text2_OLEDragDrop(DataObject& Data, Long& Effect, Integer, Integer Shift, Single, Single)
 {
-    Text2.Text = Data.GetData(Integer(1)).toString();
-    if (Shift == 2)
-        Effect = 1;
+    Text2.Text = Data.GetData(Integer(ClipboardFormats::Text)).toString();
+    if (Shift == ShiftKeys::Ctrl)
+        Effect = DropEffects::Copy;
     else
-        Effect = 2;
+        Effect = DropEffects::Move;
 }
 
 }  // namespace oletextdrag

@@ -1,5 +1,6 @@
 // The picture parser on good files of every supported kind and on files broken one field at
 // a time.
+#include "case_name.h"
 #include "picture_builder.h"
 
 #include "formrt/error.h"
@@ -194,8 +195,8 @@ TEST_P(PictureMalformed, RaisesInvalidPictureSayingWhy)
 {
     const Broken& c = GetParam();
     const std::string message = errorOf(c.make());
-    EXPECT_EQ(message.rfind("test.ico: ", 0), 0u) << message;
-    EXPECT_NE(message.find(c.message), std::string::npos) << message;
+    EXPECT_EQ(message.rfind("test.ico: ", 0), 0u) << c.what << ": " << message;
+    EXPECT_NE(message.find(c.message), std::string::npos) << c.what << ": " << message;
 }
 
 namespace {
@@ -375,13 +376,9 @@ const Broken malformed[] = {
 
 }  // namespace
 
-INSTANTIATE_TEST_SUITE_P(Cases, PictureMalformed, testing::ValuesIn(malformed),
-                         [](const testing::TestParamInfo<Broken>& info) {
-                             std::string name;
-                             for (const char* p = info.param.what; *p; ++p)
-                                 name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                             return name;
-                         });
+// Case names are short words for ctest's list; a failure also prints the description.
+INSTANTIATE_TEST_SUITE_P(, PictureMalformed, testing::ValuesIn(malformed),
+                         [](const testing::TestParamInfo<Broken>& info) { return caseName(info.param.what); });
 
 TEST(PictureParse, CursorHotSpotFieldsAreNotPlanesOrDepth)
 {

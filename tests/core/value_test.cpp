@@ -4,6 +4,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "case_name.h"
+
 #include "formrt/error.h"
 #include "formrt/property.h"
 #include "formrt/units.h"
@@ -29,7 +31,7 @@ TEST_P(ValueEquality, ComparesAsTheRuntimeDoes)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, ValueEquality,
+    , ValueEquality,
     testing::Values(EqualityCase{"same text", Value("Бывалый"), Value("Бывалый"), true},
                     EqualityCase{"case counts", Value("Трус"), Value("трус"), false},
                     EqualityCase{"prefix is not equal", Value("Бал"), Value("Балбес"), false},
@@ -41,7 +43,8 @@ INSTANTIATE_TEST_SUITE_P(
                     EqualityCase{"numbers by value across types", Value(Integer(3)), Value(3.0f), true},
                     EqualityCase{"single and double differ", Value(0.1f), Value(0.1), false},
                     EqualityCase{"a text never equals a number", Value("3"), Value(Integer(3)), false},
-                    EqualityCase{"true is -1", Value(true), Value(Integer(-1)), true}));
+                    EqualityCase{"true is -1", Value(true), Value(Integer(-1)), true}),
+    [](const testing::TestParamInfo<EqualityCase>& info) { return caseName(info.param.what); });
 
 struct RoundCase {
     double in;

@@ -608,6 +608,16 @@ class Desktop:
         return subprocess.run(["xdotool", "getwindowname", str(window)], env=self.env,
                               capture_output=True, text=True, check=True).stdout.rstrip("\n")
 
+    def x_property(self, window, name):
+        """A text property of an X window as xprop prints it, quotes removed; None when unset."""
+        out = subprocess.run(["xprop", "-id", str(window), "-notype", name], env=self.env,
+                             capture_output=True, text=True, check=True).stdout.rstrip("\n")
+        prefix = name + " = "
+        if not (out + " ").startswith(prefix):
+            return None  # "not found"
+        value = out[len(prefix):]
+        return value[1:-1] if value.startswith('"') and value.endswith('"') else value
+
     def cursor(self):
         """The pointer's shape as the X server shows it now (XFixes)."""
         return Cursor.read(self.display)

@@ -12,7 +12,7 @@ import desktop
 from desktop import Rect, wait_until
 
 TITLE = "Пасхальное яйцо"
-LINES = ["Этот пример пасхального яйца ", "был создан автором примера"]
+LINES = ["Этот пример пасхального яйца ", "был создан Кварандиным"]
 BIN_DIR = None  # set by desktop.main from the command line
 
 

@@ -84,7 +84,7 @@ class RosterTest(desktop.ScreenTest):
         r = self.roster
         self.assertEqual(r.client.width, 312)
         self.assertEqual(r.client.height, 213)
-        self.assertEqual(r.window.name.strip(), "", "the title shows text")
+        self.assertEqual(r.window.name, "", "the title shows text")
         self.assertEqual([n.name for n in r.list.children], NAMES)
         self.assertEqual([n.name for n in r.weekdays], WEEKDAYS)
         self.assertEqual(r.list.extents(), Rect(r.client.x + 216, r.client.y + 8, 81, 69))
@@ -198,7 +198,9 @@ class WindowTest(desktop.ScreenTest):
             self.addCleanup(program.stop)
             Roster(screen, program)
             window = wait_until(program.x_windows, "the roster's X window")[0]
-            self.assertEqual(screen.window_title(window).strip(), "")
+            # Empty at the window system itself, in both title properties.
+            for prop in ("_NET_WM_NAME", "WM_NAME"):
+                self.assertEqual(screen.x_property(window, prop), "", prop)
             program.close_window()
             status = program.wait_exit()
             self.assertEqual((status, program.stderr()), (0, ""))

@@ -21,7 +21,7 @@ using offscreen::Program;
 namespace {
 
 const String firstLine = "Этот пример пасхального яйца ";
-const String secondLine = "был создан автором примера";
+const String secondLine = "был создан Кварандиным";
 const QString title = QStringLiteral("Пасхальное яйцо");
 
 const Qt::KeyboardModifiers shiftCtrl = Qt::ShiftModifier | Qt::ControlModifier;

@@ -45,7 +45,7 @@ protected:
 TEST_F(Roster, LoadBuildsTheRoster)
 {
     EXPECT_EQ(program->form().Caption.get(), "");
-    EXPECT_TRUE(program->window()->windowTitle().trimmed().isEmpty())
+    EXPECT_TRUE(program->window()->windowTitle().isEmpty())
         << program->window()->windowTitle().toStdString();
     ASSERT_EQ(list()->count(), 3);
     for (int i = 0; i < 3; ++i) EXPECT_EQ(list()->item(i)->text().toStdString(), names[i]);

@@ -61,8 +61,7 @@ QWidget* FormWindow::widgetOf(const Control& control) const
 
 void FormWindow::setCaption(const String& caption)
 {
-    // The platform shows the program's name for an empty title; a space shows nothing.
-    setWindowTitle(caption.empty() ? QStringLiteral(" ") : QString::fromStdString(caption));
+    setWindowTitle(QString::fromStdString(caption));
 }
 
 void FormWindow::beginDragPointer(const Picture& icon)

@@ -11,6 +11,9 @@ namespace formrt {
 int run(int argc, char** argv, const std::function<std::unique_ptr<Form>()>& makeForm)
 {
     QApplication application(argc, argv);
+    // The platform shows the application's name in place of an empty title unless a
+    // display name is set: an empty one keeps an empty caption empty.
+    QGuiApplication::setApplicationDisplayName(QStringLiteral(""));
     App.setPath(QCoreApplication::applicationDirPath().toStdString());
     App.setTitle(QFileInfo(QCoreApplication::applicationFilePath()).fileName().toStdString());
 
