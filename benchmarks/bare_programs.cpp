@@ -79,6 +79,9 @@ QPlainTextEdit* textBox(QWidget* parent, const char* name, double left)
     box->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     box->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     place(box, left, 120, 1455, 2535);
+    // Made with its design's text, emptied as the program's Form_Load empties it.
+    box->setPlainText(QString::fromLatin1(name));
+    box->setPlainText({});
     box->viewport()->setMouseTracking(true);
     return box;
 }

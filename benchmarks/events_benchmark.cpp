@@ -181,9 +181,11 @@ public:
         resize(312, 213);
         setMouseTracking(true);
     }
-    void begin(QWidget* dragged)
+    // Hides the dragged widget at each move, as dragbutton's DragOver does.
+    void begin(QWidget* dragged, bool hides)
     {
         dragged_ = dragged;
+        hides_ = hides;
         QApplication::setOverrideCursor(QCursor(Qt::DragMoveCursor));
         grabMouse();
     }
@@ -205,11 +207,9 @@ protected:
         if (hides_) dragged_->setVisible(false);
     }
 
-public:
-    bool hides_ = false;
-
 private:
     QWidget* dragged_ = nullptr;
+    bool hides_ = false;
 };
 
 void DragMove_Runtime_Button(benchmark::State& state)
@@ -233,8 +233,7 @@ void DragMove_BareQt_Button(benchmark::State& state)
     auto* button = new QPushButton(QString::fromUtf8("Тащи"), &w);
     button->setGeometry(64, 64, 89, 49);
     waitExposed(&w);
-    w.hides_ = true;
-    w.begin(button);
+    w.begin(button, true);
     std::int64_t i = 0;
     for (auto _ : state) {
         send(&w, QEvent::MouseMove, formPoint(i), Qt::NoButton, Qt::LeftButton);
@@ -282,7 +281,7 @@ void DragMove_BareQt_Roster(benchmark::State& state)
         slot->setGeometry(120, top, 81, 25);
     }
     waitExposed(&w);
-    w.begin(list);
+    w.begin(list, false);
     std::int64_t i = 0;
     for (auto _ : state) {
         send(&w, QEvent::MouseMove, rosterPoint(i), Qt::NoButton, Qt::LeftButton);

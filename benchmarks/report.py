@@ -265,6 +265,15 @@ Both grow linearly with the text: from 1 to 50 MiB the drop takes
 (least squares over the medians), and peak memory above idle grows by
 {mem_slope['runtime']:.2f} MiB per MiB of text in the runtime against {mem_slope['bare']:.2f} in the bare box.
 
+Where the time goes (a `perf record` profile of one 50 MiB drop on each side, the only
+size at which either side blocks the window for more than a second): about four fifths
+of it in the toolkit's text document building its structure as the text goes in, one
+block a line (`QTextDocumentPrivate::split`, `insert_block`, `insertBlock`,
+`setCharFormat`), the same calls on both sides; most of the rest is the kernel giving the
+process fresh pages. The runtime's own work, reading the drop's text and handing it to
+the box, is a few per cent, and the runtime cannot do better than the bare box there
+without replacing the toolkit's editor.
+
 ## Targets
 
 - Start-up and peak memory within {STARTUP_TARGET} × the baseline: {verdict(s_ok)}.

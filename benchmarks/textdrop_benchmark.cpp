@@ -153,6 +153,9 @@ public:
         box_ = new BareBox;
         box_->setParent(&window_);
         box_->setGeometry(136, 8, 97, 169);
+        // As the program's box: made with its design's text, emptied when the form loads.
+        box_->setPlainText(QStringLiteral("Text2"));
+        box_->setPlainText({});
         waitExposed(&window_);
     }
     QPlainTextEdit* box() const override { return box_; }
