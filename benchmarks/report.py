@@ -17,6 +17,7 @@ import sys
 STARTUP_TARGET = 1.05
 TARGETS = {"MouseMove": 2.0, "MousePress": 2.0, "DragMove_Button": 3.0, "DragMove_Roster": 3.0}
 DROP_TIME_TARGET = 1.2
+PAGE_MIB = 4 / 1024
 
 
 def machine():
@@ -130,7 +131,8 @@ def drop_rows(table):
         ta, tb = a["median"]["real_time"], b["median"]["real_time"]
         ma, mb = a["median"]["peak_above_idle_MiB"], b["median"]["peak_above_idle_MiB"]
         text = size / (1 << 20)
-        time_ok, mem_ok = ta / tb <= DROP_TIME_TARGET, ma <= mb + text
+        # To the page: the kernel counts resident memory in 4 KiB pages.
+        time_ok, mem_ok = ta / tb <= DROP_TIME_TARGET, ma <= mb + text + PAGE_MIB
         all_ok &= time_ok and mem_ok
 
         def mem(x):
@@ -251,7 +253,7 @@ settings and font that takes the same drop with one `setPlainText`. *Time*, ms: 
 drop event to the box having painted the text. *Memory above idle*, MiB: the peak resident
 set during one drop into a fresh window, less the resident set just before it, each side
 in a process of its own; the target is the bare box plus one copy of the text (the copy
-that `Text2.Text` holds); *extra* is the runtime's memory less the bare box's, in MiB and
+that `Text2.Text` holds), to the 4 KiB page the kernel counts in; *extra* is the runtime's memory less the bare box's, in MiB and
 in copies of the text.
 
 | text | formrt, ms | bare Qt, ms | ratio | within 1.2 × | formrt, MiB | bare Qt, MiB | extra | within bare + 1 copy |
