@@ -207,7 +207,7 @@ Machine: {machine()}.
 ## Start-up
 
 `benchmarks/startup.py` starts each program and its bare-Qt baseline
-(`benchmarks/bare_programs.cpp`: the same widgets, sizes, 8 pt font, titles and pictures,
+(`benchmarks/bare_programs.cpp`: the same widgets, sizes, 8 pt font, titles, icons and pictures,
 no runtime) in turn, A B A B, {pairs} pairs, each from its own folder with no arguments, on a
 private Xvfb with a session bus, the accessibility bus switched on (the toolkit finds it
 through the session bus, as on a desktop) and an idle X client kept connected. Measured
