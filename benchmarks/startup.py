@@ -4,7 +4,7 @@
 
 On a private desktop (Xvfb, a session bus, the accessibility bus switched on as a desktop
 has it, and an idle X client kept connected) it starts each program and its baseline in
-turn, A B A B, PAIRS times (default 40), from the program's own folder with no arguments.
+turn, A B A B, PAIRS times (default 60), from the program's own folder with no arguments.
 For each start it takes:
 - first frame: from just before exec to the first damage the server reports on the
   program's mapped top-level window (XDamage), i.e. the first pixels the program drew;
@@ -88,7 +88,7 @@ class Watcher:
             self.d.next_event()
 
 
-def settle(pid, quiet=0.25, limit=TIMEOUT):
+def settle(pid, quiet=0.15, limit=TIMEOUT):
     """Waits until the process has used no processor time for `quiet` seconds."""
     deadline = time.monotonic() + limit
     last, since = cpu_ticks(pid), time.monotonic()
@@ -146,7 +146,7 @@ def instructions(screen, watcher, argv, cwd, env):
 
 def main():
     build = os.path.abspath(sys.argv[1])
-    pairs = int(sys.argv[2]) if len(sys.argv) > 2 else 40
+    pairs = int(sys.argv[2]) if len(sys.argv) > 2 else 60
     bare = os.path.join(build, "benchmarks", "bare_programs")
     results = {p: {"runtime": [], "bare": []} for p in PROGRAMS}
     with desktop.Desktop() as screen:
