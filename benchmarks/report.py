@@ -276,6 +276,25 @@ process fresh pages. The runtime's own work, reading the drop's text and handing
 the box, is a few per cent, and the runtime cannot do better than the bare box there
 without replacing the toolkit's editor.
 
+What the runtime holds above the bare box at the peak, while the editor builds its
+document, is two copies of the text: the text the drop received before the handler ran
+(the data object keeps it, so that a drop whose data never arrives fails before any
+handler runs) and `Text2.Text`'s own copy. Three more were removed: the value `GetData`
+returned and the String made of it are moved into the property instead of copied, and
+sound UTF-8 is no longer taken through UTF-16 and back on its way in. One copy would be
+left only if the received text were handed to the handler's value instead of copied, which
+the data object cannot do while a handler may ask for it more than once.
+
+## Fixed where a target was missed
+
+- Text drop memory, 50 MiB: 445.7 MiB above idle against the bare box's 296.2 (+3.0
+  copies) became +2.0 copies; 10 MiB: 102.8 against 59.7 (+4.3 copies) became +2.0. The
+  value handed from `GetData` through `toString` into `Text` was copied at each step, and
+  the drop's reader decoded the UTF-8 to UTF-16 and encoded it again.
+- Mouse press, cornernote: 114 µs against 0.74 µs bare: `Width` and `Height` asked the X
+  server for the window's geometry and frame at every read, two round trips each. The
+  outer size is now kept until the window's next configure or property event.
+
 ## Targets
 
 - Start-up and peak memory within {STARTUP_TARGET} × the baseline: {verdict(s_ok)}.
