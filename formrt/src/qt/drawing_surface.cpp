@@ -88,7 +88,14 @@ void DrawingSurface::line(Single x1, Single y1, Single x2, Single y2)
     painter.setPen(window_.palette().color(window_.foregroundRole()));
     // Through the pixels' centres: each step lights the pixel nearest the line.
     const QPointF centre(0.5, 0.5);
-    painter.drawLine(QPointF(from) + centre, QPointF(to) + centre);
+    if (std::max(std::abs(to.x() - from.x()), std::abs(to.y() - from.y())) > 1) {
+        painter.drawLine(QPointF(from) + centre, QPointF(to) + centre);
+    } else {
+        // The painter misplaces a line this short, or loses an end of it: such a line is
+        // its two end pixels (one, for a click that does not move).
+        painter.drawPoint(from);
+        painter.drawPoint(to);
+    }
     painter.end();
     window_.update(touched);
 }
