@@ -111,8 +111,9 @@ class Subject(soak.Subject):
         pending = [button]
         for n, spec in enumerate(via):
             q = self.point(spec)
+            here = self.x.pointer()
             self.move(q)
-            if dragging:
+            if dragging and q != here:  # no motion is reported to where the pointer is
                 self.moved(q)
                 if self.shown() != self.visible:
                     raise soak.Failure(f"over {q} during the drag the button is "
@@ -128,8 +129,9 @@ class Subject(soak.Subject):
                     self.dropped(q)
                     dragging = False
         q = self.point(end)
+        here = self.x.pointer()
         self.move(q)
-        if dragging:
+        if dragging and q != here:
             self.moved(q)
         for b in (pending if not extra or extra[1] != "first" else list(reversed(pending))):
             self.release(b)

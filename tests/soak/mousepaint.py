@@ -153,8 +153,10 @@ class Subject(soak.Subject):
         self.pressed(button, p)
         path = [self.point(spec) for spec in via] + [self.point(end)]
         for n, q in enumerate(path):
+            here = self.x.pointer()
             self.move(q)
-            self.moved(q)
+            if q != here:  # the server reports no motion to where the pointer already is
+                self.moved(q)
             if extra and n == 0:
                 self.press(extra[0])
                 self.pressed(extra[0], q)
@@ -184,8 +186,10 @@ class Subject(soak.Subject):
         self.begin()
         for spec in path:
             p = self.point(spec)
+            here = self.x.pointer()
             self.move(p)
-            self.moved(p)
+            if p != here:
+                self.moved(p)
 
     def do_keys(self, combos):
         self.begin()

@@ -2,13 +2,14 @@
 """Soak: a seeded stream of random real input thrown at one program for minutes, its
 invariants read back after every step the way a user or a screen reader reads them.
 
-usage: soak.py BIN_DIR PROGRAM [--seed N] [--steps N | --minutes M] [--from N]
+usage: soak.py BIN_DIR PROGRAM [--seed N] [--steps N | --minutes M | --long] [--from N]
 
 The stream is a pure function of the seed; a failure prints the seed and the step, and
 `--seed N --steps K` replays the stream up to that step. --from N skips the checks of the
 steps before N (they still run), to look at one step closely; SOAK_TRACE=1 prints each
-step and the state the model expects after it. SOAK_MINUTES in the
-environment stands for --minutes. Runs under Debian's /usr/bin/python3 on the end-to-end
+step and the state the model expects after it, SOAK_INPUT_LOG=1 has the program log the
+input it is handed. --long runs SOAK_MINUTES (10 unless set) with the seed SOAK_SEED, or a
+new one, which it prints. Runs under Debian's /usr/bin/python3 on the end-to-end
 harness (tests/e2e/desktop.py): its own Xvfb, session and accessibility buses, openbox.
 """
 
@@ -313,6 +314,9 @@ class Soak:
             openbox_config(screen.env["HOME"])
             screen.start_window_manager()
             screen.env["GDK_BACKEND"] = "x11"
+            # A sanitized program keeps freed memory aside to catch late uses of it, 256 MiB
+            # by default: less makes its resident memory level off within the first minute.
+            screen.env.setdefault("ASAN_OPTIONS", "quarantine_size_mb=16")
             self.x = XSession(screen.display)
             subject = None
             i, step = -1, None
@@ -396,11 +400,15 @@ def main():
     parser.add_argument("program")
     parser.add_argument("--seed", type=int, default=None)
     parser.add_argument("--steps", type=int, default=None)
-    parser.add_argument("--minutes", type=float, default=float(os.environ.get("SOAK_MINUTES", "0")) or None)
+    parser.add_argument("--minutes", type=float, default=None)
     parser.add_argument("--from", dest="check_from", type=int, default=0)
+    parser.add_argument("--long", action="store_true",
+                        help="SOAK_MINUTES (10 unless set) of a seed from SOAK_SEED or a new one")
     args = parser.parse_args()
-    if args.steps and os.environ.get("SOAK_MINUTES") and "--minutes" not in sys.argv:
-        args.steps = None  # the long run's length wins over the short run's step count
+    if args.long:
+        args.steps, args.minutes = None, float(os.environ.get("SOAK_MINUTES") or 10)
+        if args.seed is None and os.environ.get("SOAK_SEED"):
+            args.seed = int(os.environ["SOAK_SEED"])
     if not args.steps and not args.minutes:
         args.steps = 200
     seed = args.seed if args.seed is not None else random.SystemRandom().randrange(1 << 31)

@@ -55,6 +55,9 @@ class Rect:
     def moved(self, dx, dy):
         return Rect(self.x + dx, self.y + dy, self.width, self.height)
 
+    def inset(self, d):
+        return Rect(self.x + d, self.y + d, self.width - 2 * d, self.height - 2 * d)
+
     def clipped(self, other):
         x0, y0 = max(self.x, other.x), max(self.y, other.y)
         x1 = min(self.x + self.width, other.x + other.width)
