@@ -55,8 +55,11 @@ class Subject(soak.Subject):
             elif r < 0.85:
                 keys = list(modifier_set(rng)) or ["ctrl"]
                 steps.append(("keys", [(tuple(keys), tuple(rng.sample(keys, len(keys))))]))
-            elif r < 0.95:
+            elif r < 0.9:
                 steps.append(("resize", *stream.window_size(rng)))
+            elif r < 0.95:
+                # An outer size in tens: a limit falls exactly on a pixel's edge.
+                steps.append(("resize_outer", 10 * rng.randint(14, 50), 10 * rng.randint(12, 38)))
             else:
                 steps.append(("minimise",))
         return steps
@@ -153,6 +156,10 @@ class Subject(soak.Subject):
             wait_until(lambda: not self.boxes(), "the box to close", timeout=5 * soak.SLOW)
         except TimeoutError:
             raise soak.Failure(f"the box stayed open after {close_with}")
+
+    def do_resize_outer(self, width, height):
+        outer, client = self.app.outer(), self.app.client
+        self.do_resize(width - (outer.width - client.width), height - (outer.height - client.height))
 
     def client_point(self, p):
         c = self.app.client
