@@ -8,6 +8,7 @@ release over the form, or where it was after a release on itself or outside the 
 
 import soak
 import stream
+from desktop import wait_until
 from stream import BUTTONS, Rect, inside, modifier_set, near, outside
 
 SIZE = (89, 49)  # 1335 x 735 twips at 15 twips a pixel
@@ -115,10 +116,11 @@ class Subject(soak.Subject):
             self.move(q)
             if dragging and q != here:  # no motion is reported to where the pointer is
                 self.moved(q)
-                if self.shown() != self.visible:
-                    raise soak.Failure(f"over {q} during the drag the button is "
-                                       f"{'shown' if self.shown() else 'hidden'}; it should be "
-                                       f"{'shown' if self.visible else 'hidden'}")
+                want = "shown" if self.visible else "hidden"
+                try:
+                    wait_until(lambda: self.shown() == self.visible, f"the button {want}", timeout=2 * soak.SLOW)
+                except TimeoutError:
+                    raise soak.Failure(f"over {q} during the drag the button is not {want}")
             if extra and n == 0:
                 self.press(extra[0])
                 pending.append(extra[0])

@@ -57,8 +57,8 @@ class Box:
         self.node = node
 
     def text(self):
-        t = text_iface(self.node)
-        return t.get_text(0, t.get_character_count())
+        # To the end in one read: a count read first may be stale by the time the text is.
+        return text_iface(self.node).get_text(0, -1)
 
     def char_point(self, offset):
         r = text_iface(self.node).get_character_extents(offset, Atspi.CoordType.SCREEN)
@@ -95,11 +95,10 @@ class Instance:
         return "form"
 
     def check(self):
-        for name in ("text1", "text2"):
-            shown = self.box[name].text()
-            if shown != self.text[name]:
-                raise soak.Failure(f"{self.app.name} at {self.app.client.x},{self.app.client.y}: "
-                                   f"{name} holds {shown!r}; the stream put {self.text[name]!r} there")
+        shown = {name: self.box[name].text() for name in ("text1", "text2")}
+        if shown != self.text:
+            raise soak.Failure(f"{self.app.name} at {self.app.client.x},{self.app.client.y}: the boxes hold "
+                               f"{shown}; the stream put {self.text} there")
 
 
 class Subject(soak.Subject):
@@ -266,10 +265,11 @@ class Subject(soak.Subject):
                 for app in end_apps:
                     self.sync(app)
                 self.sync(source.app)
-                self.x.move(q[0] + 1, q[1])
-                for app in end_apps:
-                    self.sync(app)
-                self.sync(source.app)
+                for dx in (1, 0):  # a second look for the target, ending on the point
+                    self.x.move(q[0] + dx, q[1])
+                    for app in end_apps:
+                        self.sync(app)
+                    self.sync(source.app)
         self.x.release(1)
         self.let_go(keys)
 
@@ -337,8 +337,14 @@ class Subject(soak.Subject):
         if here is None and not any(inst.app.outer().contains(*end) for inst in (self.ours, self.other)):
             here = "desktop"
         if here:
+            # Over a program the pointer follows the widget under it from the next move on.
             want = self.pointers[here]
+            normal = list(self.pointers.values())
             try:
+                wait_until(lambda: Cursor.read(self.screen.display) in normal, "a pointer of no drag",
+                           timeout=3 * soak.SLOW)
+                for dx in (1, 0):
+                    self.move((end[0] + dx, end[1]))
                 wait_until(lambda: Cursor.read(self.screen.display) == want, f"the pointer of the {here}",
                            timeout=3 * soak.SLOW)
             except TimeoutError:
@@ -361,7 +367,7 @@ class Subject(soak.Subject):
 
     def do_menu(self, name, fx, fy):
         """A right click in a box opens its menu; Escape closes it and nothing changes."""
-        r = self.ours.rect(name)
+        r = self.ours.rect(name).inset(3)  # the editor's inside: its frame has no menu
         if r.empty:
             return
         self.move((r.x + int(fx * (r.width - 1)), r.y + int(fy * (r.height - 1))))

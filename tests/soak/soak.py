@@ -60,10 +60,13 @@ class Running:
 
     def __init__(self, soak, exe, place=WINDOW_AT):
         self.soak = soak
-        # SOAK_INPUT_LOG=1: the program logs the input it is handed (to look at a failure).
+        # SOAK_INPUT_LOG=1: the program logs the input it is handed (to look at a failure),
+        # or what SOAK_LOG_RULES names (e.g. qt.qpa.xdnd=true).
         self.input_log = os.environ.get("SOAK_INPUT_LOG") == "1"
         if self.input_log:
-            soak.screen.env["QT_LOGGING_RULES"] = "qt.qpa.input.events=true"
+            soak.screen.env["QT_LOGGING_RULES"] = os.environ.get("SOAK_LOG_RULES", "qt.qpa.input.events=true")
+        # A message the program writes comes with where it came from.
+        soak.screen.env["QT_MESSAGE_PATTERN"] = "%{message} %{backtrace depth=25 separator=\"|\"}"
         self.program = soak.screen.start(exe)
         soak.screen.env.pop("QT_LOGGING_RULES", None)
         self.name = os.path.basename(exe)
