@@ -19,6 +19,7 @@ import random
 import re
 import signal
 import sys
+import tempfile
 import time
 import traceback
 
@@ -415,6 +416,8 @@ def main():
     if not args.steps and not args.minutes:
         args.steps = 200
     seed = args.seed if args.seed is not None else random.SystemRandom().randrange(1 << 31)
+    # Screenshots of failures go beside the test's output, or else to a folder of their own.
+    os.environ.setdefault("E2E_ARTIFACTS", os.path.join(tempfile.gettempdir(), "soak-artifacts"))
     for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
         signal.signal(sig, desktop._interrupted)
     soak = Soak(os.path.abspath(args.bin_dir), subject(args.program), seed, args.steps, args.minutes,
