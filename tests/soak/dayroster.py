@@ -127,7 +127,7 @@ class Subject(soak.Subject):
     def do_drag(self, button, keys, keys_late, start, via, end, extra):
         if not keys_late:
             self.hold(keys)
-        p = self.point(start)
+        p = self.into_client(self.point(start))
         self.move(p)
         self.press(button)
         dragging = self.pressed(p)
@@ -158,7 +158,7 @@ class Subject(soak.Subject):
 
     def do_click(self, buttons, keys, at, release_in_order):
         self.hold(keys)
-        p = self.point(at)
+        p = self.into_client(self.point(at))
         self.move(p)
         dragging = False
         for b in buttons:

@@ -104,7 +104,7 @@ class Subject(soak.Subject):
 
     def do_drag(self, button, keys, start, via, end, extra):
         self.hold(keys)
-        p = self.point(start)
+        p = self.into_client(self.point(start))
         self.move(p)
         self.press(button)
         dragging = self.hit(p) == "button"

@@ -147,7 +147,7 @@ class Subject(soak.Subject):
     def do_stroke(self, button, keys, start, via, end, extra):
         self.begin()
         self.hold(keys)
-        p = self.point(start)
+        p = self.into_client(self.point(start))
         self.move(p)
         self.press(button)
         self.pressed(button, p)
@@ -172,7 +172,7 @@ class Subject(soak.Subject):
     def do_click(self, buttons, keys, at):
         self.begin()
         self.hold(keys)
-        p = self.point(at)
+        p = self.into_client(self.point(at))
         self.move(p)
         for b in buttons:
             self.press(b)

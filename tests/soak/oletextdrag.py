@@ -122,6 +122,8 @@ class Subject(soak.Subject):
                 steps.append(("drag", selection(rng), rng.random(), keys, via, where, box, spec, quick))
             elif r < 0.62:
                 steps.append(("drag_in", selection(rng), rng.random(), rng.choice(MOVE_KEYS), inside(rng, "text2")))
+            elif r < 0.66:
+                steps.append(("menu_while_pressed", selection(rng), rng.random(), rng.random() < 0.5))
             elif r < 0.72:
                 buttons = tuple(rng.sample(BUTTONS, rng.choice((1, 1, 2))))
                 steps.append(("click", buttons, modifier_set(rng), ("in", "form", rng.random(), rng.random())))
@@ -196,6 +198,14 @@ class Subject(soak.Subject):
         self.move((r.x + r.width - 3, r.y + r.height - 3))  # below the text: no selection there
         self.press(1)
         self.release(1)
+        # The window manager hands the keyboard over on the click, a moment later.
+        try:
+            wait_until(lambda: self.x.focused() == inst.app.xwin.id, "the window to take the keys",
+                       timeout=5 * soak.SLOW)
+        except TimeoutError:
+            raise soak.Failure(f"a click on {name} of {inst.app.name} at {inst.app.client.x},{inst.app.client.y} "
+                               f"did not give its window {inst.app.xwin.id:#x} the keys: "
+                               f"{self.x.focused():#x} has them")
         self.chord("ctrl", "End")
         return True
 
@@ -378,6 +388,39 @@ class Subject(soak.Subject):
         self.x.tap("Escape")
         wait_until(lambda: len(program.x_windows()) == 1, "the menu to close", timeout=5 * soak.SLOW)
         self.ours.sel = None
+
+    def do_menu_while_pressed(self, how, at, escape_first):
+        """A right click while the left button holds the selection opens the box's menu,
+        which takes the left release; moves after it begin no drag."""
+        inst = self.ours
+        if not self.select(inst, how):
+            return
+        s, e = inst.sel
+        start = inst.box["text1"].char_point(s + min(int(at * (e - s)), e - s - 1))
+        if inst.where(start) != "text1":
+            return
+        self.move(start)
+        self.press(1)
+        self.press(3)
+        self.release(3)
+        self.release(1)
+        if escape_first:
+            self.x.tap("Escape")
+        for dx in (30, 60):
+            self.move((start[0] + dx, start[1]))
+        self.x.tap("Escape")
+        inst.sel = None
+        # No drag runs now: the pointer over the bare form is the form's, and a click on
+        # Text2 is a click (a drag left running would drop there).
+        wait_until(lambda: len(self.app.program.x_windows()) == 1, "the menu to close", timeout=5 * soak.SLOW)
+        p = self.form_point(0.5, 0.5)
+        if p:
+            self.after_drag(p)
+        r = inst.rect("text2").inset(3)
+        if not r.empty:
+            self.move(r.center)
+            self.press(1)
+            self.release(1)
 
     def do_resize(self, width, height):
         super().do_resize(width, height)

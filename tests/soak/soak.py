@@ -212,6 +212,12 @@ class Subject:
         w, h = self.screen.size
         return (min(max(p[0], 0), w - 1), min(max(p[1], 0), h - 1))
 
+    def into_client(self, p):
+        """A press point kept on the client area: a press on the frame is the window
+        manager's (it moves or resizes the window), not the program's."""
+        c = self.app.client
+        return (min(max(p[0], c.x), c.x + c.width - 1), min(max(p[1], c.y), c.y + c.height - 1))
+
     def in_client(self, p):
         return self.app.client.contains(*p)
 
@@ -287,6 +293,13 @@ class Subject:
     def check(self, step):
         """The program's own invariants after a step; subclasses add theirs."""
 
+    def check_released(self):
+        """With every button up no program keeps the pointer: a drag that did not end would."""
+        try:
+            wait_until(lambda: not self.x.pointer_grabbed(), "the pointer to be free", timeout=2 * SLOW)
+        except TimeoutError:
+            raise Failure("with every button up the pointer is still grabbed (a drag left running?)")
+
     def describe(self):
         """The model's state, for SOAK_TRACE=1."""
         return ""
@@ -341,6 +354,7 @@ class Soak:
                     if trace:
                         print(f"     -> {subject.describe()}", flush=True)
                     if i >= self.check_from:
+                        subject.check_released()
                         subject.check(step)
                         for app in [subject.app, *subject.others()]:
                             app.check_answers()

@@ -79,6 +79,20 @@ class XSession:
         for k in reversed(list(self.held_keys)):
             self.key_up(k)
 
+    def pointer_grabbed(self):
+        """Whether some client holds the pointer (a drag, a menu): then this one cannot take it."""
+        status = self.root.grab_pointer(False, 0, X.GrabModeAsync, X.GrabModeAsync, X.NONE, X.NONE, X.CurrentTime)
+        if status == X.GrabSuccess:
+            self.d.ungrab_pointer(X.CurrentTime)
+            self.d.sync()
+            return False
+        return True
+
+    def focused(self):
+        """The id of the window that has the keyboard."""
+        f = self.d.get_input_focus().focus
+        return f if isinstance(f, int) else f.id
+
     def pointer(self):
         p = self.root.query_pointer()
         return p.root_x, p.root_y
