@@ -332,8 +332,8 @@ class Soak:
             screen.start_window_manager()
             screen.env["GDK_BACKEND"] = "x11"
             # A sanitized program keeps freed memory aside to catch late uses of it, 256 MiB
-            # by default: less makes its resident memory level off within the first minute.
-            screen.env.setdefault("ASAN_OPTIONS", "quarantine_size_mb=16")
+            # by default: with 1 its resident memory levels off within the first minute.
+            screen.env.setdefault("ASAN_OPTIONS", "quarantine_size_mb=1")
             self.x = XSession(screen.display)
             subject = None
             i, step = -1, None
