@@ -84,17 +84,21 @@ void DrawingSurface::line(Single x1, Single y1, Single x2, Single y2)
                                 QPoint(std::max(from.x(), to.x()), std::max(from.y(), to.y())))
                               .intersected(window_.rect());
     if (touched.isEmpty()) return;
+    // One pixel for each step along the longer axis, the one nearest the exact line, both
+    // ends included: the painter's own lines stray a pixel off it in some directions (then
+    // also outside the rectangle repainted) and lose the ends of the shortest ones. Only
+    // the steps inside the window are drawn.
+    const bool alongX = std::abs(to.x() - from.x()) >= std::abs(to.y() - from.y());
+    const int m0 = alongX ? from.x() : from.y(), m1 = alongX ? to.x() : to.y();
+    const int n0 = alongX ? from.y() : from.x(), n1 = alongX ? to.y() : to.x();
+    const int first = std::max(std::min(m0, m1), alongX ? touched.left() : touched.top());
+    const int last = std::min(std::max(m0, m1), alongX ? touched.right() : touched.bottom());
     QPainter painter(&image());
     painter.setPen(window_.palette().color(window_.foregroundRole()));
-    // Through the pixels' centres: each step lights the pixel nearest the line.
-    const QPointF centre(0.5, 0.5);
-    if (std::max(std::abs(to.x() - from.x()), std::abs(to.y() - from.y())) > 1) {
-        painter.drawLine(QPointF(from) + centre, QPointF(to) + centre);
-    } else {
-        // The painter misplaces a line this short, or loses an end of it: such a line is
-        // its two end pixels (one, for a click that does not move).
-        painter.drawPoint(from);
-        painter.drawPoint(to);
+    for (int m = first; m <= last; ++m) {
+        const double t = m1 == m0 ? 0.0 : double(m - m0) / double(m1 - m0);
+        const int n = int(std::floor(n0 + t * (n1 - n0) + 0.5));
+        painter.drawPoint(alongX ? QPoint(m, n) : QPoint(n, m));
     }
     painter.end();
     window_.update(touched);
