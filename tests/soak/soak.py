@@ -367,11 +367,11 @@ class Soak:
                 rss_end = subject.app.rss_kib()
                 print(f"soak {name}: {steps_run} steps in {time.monotonic() - start:.0f} s; "
                       f"RSS {rss_first} KiB after step {rss_first_at}, {rss_end} KiB at the end", flush=True)
+                i, step = steps_run, ("close the window",)
+                subject.finish()  # its exit status and standard error first: a leak report shows there
                 if rss_first is not None and rss_end - rss_first > RSS_MARGIN_KIB:
                     raise Failure(f"resident memory grew by {(rss_end - rss_first) / 1024:.1f} MiB "
                                   f"after step {rss_first_at}")
-                i, step = steps_run, ("close the window",)
-                subject.finish()
             except (Failure, TimeoutError, AssertionError, desktop.GLib.Error) as e:
                 self.report(name, i, step, e, subject)
                 return 1
