@@ -34,7 +34,11 @@ from xsession import XSession  # noqa: E402
 
 ANSWER_WITHIN = 1.0 * SLOW          # a ping or an accessibility read, seconds
 WINDOW_AT = (200, 150)              # where the form is put at start: room on every side
+# Growth allowed from the first minute to the end. A sanitized program also keeps the
+# sanitizer's own records (a stack trace for each place that allocates), which grow for a
+# while; there its leak report at the exit is the sharper check.
 RSS_MARGIN_KIB = int(os.environ.get("SOAK_RSS_MARGIN_MIB", "4")) * 1024
+RSS_MARGIN_SANITIZED_KIB = int(os.environ.get("SOAK_RSS_MARGIN_SANITIZED_MIB", "16")) * 1024
 
 
 class Failure(AssertionError):
@@ -98,6 +102,10 @@ class Running:
                 if line.startswith("VmRSS:"):
                     return int(line.split()[1])
         raise Failure("no VmRSS")
+
+    def sanitized(self):
+        with open(f"/proc/{self.program.pid}/maps") as f:
+            return "libasan" in f.read()
 
     def check_answers(self):
         """Alive, and its event loop answers: a ping and an accessibility read, each within a second."""
@@ -365,13 +373,14 @@ class Soak:
                         print(f"  step {i + 1}: {elapsed:.0f} s, RSS {subject.app.rss_kib()} KiB", flush=True)
                 steps_run = i + 1 if not deadline or time.monotonic() <= deadline else i
                 rss_end = subject.app.rss_kib()
+                margin = RSS_MARGIN_SANITIZED_KIB if subject.app.sanitized() else RSS_MARGIN_KIB
                 print(f"soak {name}: {steps_run} steps in {time.monotonic() - start:.0f} s; "
                       f"RSS {rss_first} KiB after step {rss_first_at}, {rss_end} KiB at the end", flush=True)
                 i, step = steps_run, ("close the window",)
                 subject.finish()  # its exit status and standard error first: a leak report shows there
-                if rss_first is not None and rss_end - rss_first > RSS_MARGIN_KIB:
+                if rss_first is not None and rss_end - rss_first > margin:
                     raise Failure(f"resident memory grew by {(rss_end - rss_first) / 1024:.1f} MiB "
-                                  f"after step {rss_first_at}")
+                                  f"after step {rss_first_at}, more than {margin // 1024} MiB")
             except (Failure, TimeoutError, AssertionError, desktop.GLib.Error) as e:
                 self.report(name, i, step, e, subject)
                 return 1
