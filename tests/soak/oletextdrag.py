@@ -10,7 +10,6 @@ dragged text out of its source, nothing lost or doubled; after every drag the po
 the one of the place it ended over (a drag that is over shows no drag pointer); both
 programs answer at once after every drop."""
 
-import time
 import warnings
 
 import soak
@@ -283,15 +282,13 @@ class Subject(soak.Subject):
         self.x.release(1)
         self.let_go(keys)
 
-    def dropped(self, source, target, name, keys, moved_out):
-        """What a drop does: Text2 takes all of the dragged text; a move takes it out of
-        its source, a copy (Ctrl alone held at the drop) leaves it."""
-        if name != "text2" or target is None:
-            return
+    def dropped(self, source, target, keys):
+        """What a drop on a Text2 does: it takes all of the dragged text; a move takes the
+        text out of its source, a copy (Ctrl alone held at the drop) leaves it."""
         s, e = source.sel
         dragged = source.text["text1"][s:e]
         target.text["text2"] = dragged
-        if moved_out and set(keys) != {"ctrl"}:
+        if set(keys) != {"ctrl"}:
             source.text["text1"] = source.text["text1"][:s] + source.text["text1"][e:]
         source.sel = None
 
@@ -321,7 +318,7 @@ class Subject(soak.Subject):
             if inst.where(end):
                 landed = (inst, inst.where(end))
         if landed and landed[1] == "text2":
-            self.dropped(source, landed[0], "text2", keys, moved_out=True)
+            self.dropped(source, landed[0], keys)
         else:
             source.sel = None
         self.after_drag(end)
@@ -421,9 +418,6 @@ class Subject(soak.Subject):
             self.move(r.center)
             self.press(1)
             self.release(1)
-
-    def do_resize(self, width, height):
-        super().do_resize(width, height)
 
     # --- invariants -----------------------------------------------------------------------
 

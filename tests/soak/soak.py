@@ -28,7 +28,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
 sys.path.insert(0, HERE)
 
 import desktop  # noqa: E402
-from desktop import SLOW, Cursor, wait_until  # noqa: E402
+from desktop import SLOW, wait_until  # noqa: E402
 from stream import Rect, at_fraction  # noqa: E402
 from xsession import XSession  # noqa: E402
 
