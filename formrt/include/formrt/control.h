@@ -81,6 +81,7 @@ public:
     const String& name() const { return name_; }
     std::optional<Integer> index() const { return index_; }
     ControlKind kind() const { return kind_; }
+    Integer tabIndex() const { return tabIndex_; }  // the design's place in the tab order
     Form& form() const { return form_; }
 
     Property<Single> Left, Top, Width, Height;
@@ -102,7 +103,8 @@ public:
     DragDropHandler DragDrop;
 
     // Runtime side.
-    bool contains(Single x, Single y) const;  // form client twips
+    // Whether the screen shows this control on the pixel under (x, y), form client twips.
+    bool contains(Single x, Single y) const;
     void attach(std::unique_ptr<ControlPeer> peer);
     ControlPeer* peer() const { return peer_.get(); }
     // A new control like this one (a control array's Load): kind, place, size, frame.
@@ -133,6 +135,7 @@ private:
     String name_;
     std::optional<Integer> index_;
     ControlKind kind_;
+    Integer tabIndex_;
     std::unique_ptr<ControlPeer> peer_;
 };
 

@@ -16,7 +16,8 @@ public:
     // Shows `pointer` (one of Pointers); `icon` for Pointers::Custom. Showing what is
     // already shown does nothing, and the pointer made from a picture is kept for as long
     // as that same picture comes back: making a system cursor is costly.
-    void show(Integer pointer, const Picture& icon);
+    // A picture is shown at the desktop's pointer size for `scale` (see toCursor).
+    void show(Integer pointer, const Picture& icon, double scale);
 
 private:
     QPointer<QWidget> window_;
@@ -24,6 +25,7 @@ private:
     Integer pointer_ = 0;
     Picture icon_;      // shown with Pointers::Custom
     Picture madeFrom_;  // the picture `made_` shows
+    double madeScale_ = 0;
     QCursor made_;
 };
 
