@@ -340,7 +340,7 @@ class Soak:
             screen.start_window_manager()
             screen.env["GDK_BACKEND"] = "x11"
             # A sanitized program keeps freed memory aside to catch late uses of it, 256 MiB
-            # by default: with 1 its resident memory levels off within the first minute.
+            # by default, which would hide any growth of its own for many minutes.
             screen.env.setdefault("ASAN_OPTIONS", "quarantine_size_mb=1")
             self.x = XSession(screen.display)
             subject = None
@@ -353,9 +353,11 @@ class Soak:
                 baseline_at = 60.0 if (self.minutes and self.minutes >= 2) else None
                 baseline_step = None if baseline_at else max(1, len(stream) // 3)
                 trace = os.environ.get("SOAK_TRACE") == "1"
+                steps_run = 0
                 for i, step in enumerate(stream):
                     if deadline and time.monotonic() > deadline:
                         break
+                    steps_run = i + 1
                     if trace:
                         print(f"  {i}: {step!r}", flush=True)
                     subject.play(step)
@@ -371,7 +373,6 @@ class Soak:
                         rss_first, rss_first_at = subject.app.rss_kib(), i + 1
                     if (i + 1) % 100 == 0:
                         print(f"  step {i + 1}: {elapsed:.0f} s, RSS {subject.app.rss_kib()} KiB", flush=True)
-                steps_run = i + 1 if not deadline or time.monotonic() <= deadline else i
                 rss_end = subject.app.rss_kib()
                 margin = RSS_MARGIN_SANITIZED_KIB if subject.app.sanitized() else RSS_MARGIN_KIB
                 print(f"soak {name}: {steps_run} steps in {time.monotonic() - start:.0f} s; "
