@@ -350,7 +350,7 @@ class Soak:
                 start = time.monotonic()
                 rss_first, rss_first_at = None, None
                 # Memory after the first minute, or after a third of a shorter run.
-                baseline_at = 60.0 if (self.minutes and self.minutes >= 2) else None
+                baseline_at = min(60.0, 20.0 * self.minutes) if self.minutes else None
                 baseline_step = None if baseline_at else max(1, len(stream) // 3)
                 trace = os.environ.get("SOAK_TRACE") == "1"
                 steps_run = 0
