@@ -4,7 +4,9 @@ other controls and outside the window; clicks, chords, moves, resizes, minimisin
 
 Invariants: the list holds its three names in order; each slot shows one of them or
 nothing, and exactly what the last drop on it brought (the name pressed on, or the list's
-selection when the press missed the names); the drag icon is gone once the buttons are up."""
+selection when the press missed the names; a drag ended by another button's release
+while the left one still holds the list lets the list's selection follow the pointer, as
+any list box's does); the drag icon is gone once the buttons are up."""
 
 import os
 
@@ -130,7 +132,7 @@ class Subject(soak.Subject):
         p = self.into_client(self.point(start))
         self.move(p)
         self.press(button)
-        dragging = self.pressed(p)
+        dragging = on_list = self.pressed(p)
         if keys_late:
             self.hold(keys)
         pending = [button]
@@ -147,7 +149,14 @@ class Subject(soak.Subject):
                     self.dropped(q)
                     dragging = False
         q = self.point(end)
+        here = self.x.pointer()
         self.move(q)
+        if not dragging and on_list and 1 in pending and q != here:
+            # The drag is over and the left button still holds the list, which had the
+            # press: as any list box, it selects the entry the pointer moves onto.
+            for k in range(3):
+                if self.on(f"item{k}", q):
+                    self.selected = NAMES[k]
         order = pending if not extra or extra[1] != "first" else list(reversed(pending))
         for b in order:
             self.release(b)
@@ -171,6 +180,10 @@ class Subject(soak.Subject):
                 self.dropped(p)
                 dragging = False
         self.let_go(keys)
+
+    def describe(self):
+        shown = [n.name for n in self.list_node.children if "selected" in n.states()]
+        return f"selected {self.selected!r} (the list shows {shown}), slots {self.slots}, client {self.app.client}"
 
     # --- invariants -----------------------------------------------------------------------
 
