@@ -77,6 +77,9 @@ Long TextBox::drop(DataObject& data, Long allowed, Long proposed, Integer button
                    Single x, Single y)
 {
     if (!acceptsDrop(data)) return DropEffects::None;
+    // Text that was offered but never came fails the drop: no handler, nothing changes.
+    if (data.hasFormat(ClipboardFormats::Text) && !data.receive(ClipboardFormats::Text))
+        return DropEffects::None;
     const Long offered = reportedEffect(proposed, allowed, DropEffects::None);
     Long effect = offered;
     if (OLEDragDrop) {
