@@ -226,6 +226,27 @@ protected:
         e->accept();
     }
 
+    // A drag over the frame around the editor is one over the box (the editor hears only of
+    // its inside and would refuse it there).
+    bool event(QEvent* e) override
+    {
+        switch (e->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove: answer(static_cast<QDragMoveEvent*>(e)); return true;
+        case QEvent::DragLeave: e->accept(); return true;
+        case QEvent::Drop: {
+            auto* drop = static_cast<QDropEvent*>(e);
+            QDropEvent inside(viewport()->mapFrom(this, drop->position()), drop->possibleActions(),
+                              drop->mimeData(), drop->buttons(), drop->modifiers());
+            dropEvent(&inside);
+            drop->setDropAction(inside.dropAction());
+            drop->setAccepted(inside.isAccepted());
+            return true;
+        }
+        default: return QPlainTextEdit::event(e);
+        }
+    }
+
 private:
     // Whether `at` (viewport pixels) lies on a selected character.
     bool onSelection(QPoint at) const
