@@ -102,7 +102,7 @@ class Subject(soak.Subject):
         self.sync()
         if n:
             try:
-                found = wait_until(lambda: len(self.boxes()) == n and self.boxes(), "the box", timeout=5 * soak.SLOW)
+                found = wait_until(lambda: len(self.boxes()) == n and self.boxes(), "the box", timeout=soak.REACT_WITHIN)
             except TimeoutError:
                 raise soak.Failure(f"no box after {after}")
             box = found[0]
@@ -153,7 +153,7 @@ class Subject(soak.Subject):
         else:
             self.x.tap(close_with)
         try:
-            wait_until(lambda: not self.boxes(), "the box to close", timeout=5 * soak.SLOW)
+            wait_until(lambda: not self.boxes(), "the box to close", timeout=soak.REACT_WITHIN)
         except TimeoutError:
             raise soak.Failure(f"the box stayed open after {close_with}")
 

@@ -118,7 +118,7 @@ class Subject(soak.Subject):
                 self.moved(q)
                 want = "shown" if self.visible else "hidden"
                 try:
-                    wait_until(lambda: self.shown() == self.visible, f"the button {want}", timeout=2 * soak.SLOW)
+                    wait_until(lambda: self.shown() == self.visible, f"the button {want}", timeout=soak.REACT_WITHIN)
                 except TimeoutError:
                     raise soak.Failure(f"over {q} during the drag the button is not {want}")
             if extra and n == 0:

@@ -94,7 +94,7 @@ class Subject(soak.Subject):
         if not self.held and not self.in_client(self.x.pointer()):
             return  # the pointer is not the program's there
         try:
-            wait_until(lambda: self.pointer_is(self.shows), f"the {self.shows}", timeout=2 * soak.SLOW)
+            wait_until(lambda: self.pointer_is(self.shows), f"the {self.shows}", timeout=soak.REACT_WITHIN)
         except TimeoutError:
             c = Cursor.read(self.screen.display)
             raise soak.Failure(f"after {after} the pointer is {c.width}x{c.height} with its hot spot at "
@@ -236,7 +236,7 @@ class Subject(soak.Subject):
         if not all_there(shot):
             try:
                 shot = wait_until(lambda: (s := self.capture()) and all_there(s) and s,
-                                  "the drawing to show", timeout=2 * soak.SLOW)
+                                  "the drawing to show", timeout=soak.REACT_WITHIN)
             except TimeoutError:
                 missing = sorted(p for p in required if p in self.points and not self.drawn(shot, (c.x + p[0], c.y + p[1])))
                 raise soak.Failure(f"the lines {self.lines} and points {self.points[:10]} are not all drawn; "

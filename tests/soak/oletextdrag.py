@@ -200,7 +200,7 @@ class Subject(soak.Subject):
         # The window manager hands the keyboard over on the click, a moment later.
         try:
             wait_until(lambda: self.x.focused() == inst.app.xwin.id, "the window to take the keys",
-                       timeout=5 * soak.SLOW)
+                       timeout=soak.REACT_WITHIN)
         except TimeoutError:
             raise soak.Failure(f"a click on {name} of {inst.app.name} at {inst.app.client.x},{inst.app.client.y} "
                                f"did not give its window {inst.app.xwin.id:#x} the keys: "
@@ -228,7 +228,7 @@ class Subject(soak.Subject):
         inst.text[name] += text
         inst.sel = None
         wait_until(lambda: inst.box[name].text() == inst.text[name], f"{name} to show what was typed",
-                   timeout=5 * soak.SLOW)
+                   timeout=soak.REACT_WITHIN)
 
     def select(self, inst, how):
         """Selects the end of Text1 with the keys; (start, end) or None when it is empty."""
@@ -252,7 +252,7 @@ class Subject(soak.Subject):
                 return False
             s = t.get_selection(0)
             return (s.start_offset, s.end_offset) == inst.sel
-        wait_until(selected, f"{text[inst.sel[0]:inst.sel[1]]!r} to be selected", timeout=5 * soak.SLOW)
+        wait_until(selected, f"{text[inst.sel[0]:inst.sel[1]]!r} to be selected", timeout=soak.REACT_WITHIN)
         return inst.sel
 
     # --- the drag itself ------------------------------------------------------------------
@@ -328,7 +328,7 @@ class Subject(soak.Subject):
             return all(inst.box[n].text() == inst.text[n] for inst in (self.ours, self.other)
                        for n in ("text1", "text2"))
         try:
-            wait_until(settled, "the boxes to show the drop", timeout=5 * soak.SLOW)
+            wait_until(settled, "the boxes to show the drop", timeout=soak.REACT_WITHIN)
         except TimeoutError:
             pass  # the check says what differs
         self.sync_all()
@@ -349,11 +349,11 @@ class Subject(soak.Subject):
             normal = list(self.pointers.values())
             try:
                 wait_until(lambda: Cursor.read(self.screen.display) in normal, "a pointer of no drag",
-                           timeout=3 * soak.SLOW)
+                           timeout=soak.REACT_WITHIN)
                 for dx in (1, 0):
                     self.move((end[0] + dx, end[1]))
                 wait_until(lambda: Cursor.read(self.screen.display) == want, f"the pointer of the {here}",
-                           timeout=3 * soak.SLOW)
+                           timeout=soak.REACT_WITHIN)
             except TimeoutError:
                 raise soak.Failure(f"after the drag ended over the {here} at {end} the pointer is "
                                    f"{Cursor.read(self.screen.display)}, not {want}")
@@ -381,9 +381,9 @@ class Subject(soak.Subject):
         self.press(3)
         self.release(3)
         program = self.app.program
-        wait_until(lambda: len(program.x_windows()) == 2, "the box's menu", timeout=5 * soak.SLOW)
+        wait_until(lambda: len(program.x_windows()) == 2, "the box's menu", timeout=soak.REACT_WITHIN)
         self.x.tap("Escape")
-        wait_until(lambda: len(program.x_windows()) == 1, "the menu to close", timeout=5 * soak.SLOW)
+        wait_until(lambda: len(program.x_windows()) == 1, "the menu to close", timeout=soak.REACT_WITHIN)
         self.ours.sel = None
 
     def do_menu_while_pressed(self, how, at, escape_first):
@@ -409,7 +409,7 @@ class Subject(soak.Subject):
         inst.sel = None
         # No drag runs now: the pointer over the bare form is the form's, and a click on
         # Text2 is a click (a drag left running would drop there).
-        wait_until(lambda: len(self.app.program.x_windows()) == 1, "the menu to close", timeout=5 * soak.SLOW)
+        wait_until(lambda: len(self.app.program.x_windows()) == 1, "the menu to close", timeout=soak.REACT_WITHIN)
         p = self.form_point(0.5, 0.5)
         if p:
             self.after_drag(p)

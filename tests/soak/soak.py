@@ -33,6 +33,9 @@ from stream import Rect, at_fraction  # noqa: E402
 from xsession import XSession  # noqa: E402
 
 ANSWER_WITHIN = 1.0 * SLOW          # a ping or an accessibility read, seconds
+# The longest wait for a program to show what input did: the end-to-end tests' limit, as
+# a loaded machine running many tests at once is slow. A sound run never waits it out.
+REACT_WITHIN = desktop.TIMEOUT
 WINDOW_AT = (200, 150)              # where the form is put at start: room on every side
 # Growth allowed from the first minute to the end. A sanitized program also keeps the
 # sanitizer's own records (a stack trace for each place that allocates), which grow for a
@@ -304,7 +307,7 @@ class Subject:
     def check_released(self):
         """With every button up no program keeps the pointer: a drag that did not end would."""
         try:
-            wait_until(lambda: not self.x.pointer_grabbed(), "the pointer to be free", timeout=2 * SLOW)
+            wait_until(lambda: not self.x.pointer_grabbed(), "the pointer to be free", timeout=REACT_WITHIN)
         except TimeoutError:
             raise Failure("with every button up the pointer is still grabbed (a drag left running?)")
 

@@ -2,12 +2,14 @@
 // a drag of the selection raises OLEStartDrag and goes to the desktop as a system drag; a
 // drop raises OLEDragDrop, and the effect written there goes back to the source.
 #include <QApplication>
+#include <QCursor>
 #include <QDrag>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QSignalBlocker>
+#include <QWindow>
 
 #include "drag_image.h"
 #include "formrt/form.h"
@@ -289,8 +291,25 @@ private:
         const Qt::DropAction done = drag->exec(allowed, allowed & Qt::MoveAction ? Qt::MoveAction : Qt::CopyAction);
         if (!alive || box_.form().ended()) return;
         box_.form().endPress();
+        pointerAfterDrag();
         // The target moved the text: it leaves this box.
         if (done == Qt::MoveAction && (allowed & Qt::MoveAction)) dragged.removeSelectedText();
+    }
+
+    // The toolkit may not hear that the pointer left the box while the drag held it: it
+    // then counts the pointer in the box still and leaves the box's I-beam on the window
+    // wherever the pointer goes next. Tell the window it left, then what it is over now.
+    void pointerAfterDrag()
+    {
+        QWindow* win = window()->windowHandle();
+        if (!win) return;
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(win, &leave);
+        const QPointF global = QCursor::pos();
+        if (QGuiApplication::topLevelAt(global.toPoint()) != win) return;
+        const QPointF local = win->mapFromGlobal(global);
+        QEnterEvent enter(local, local, global);
+        QCoreApplication::sendEvent(win, &enter);
     }
 
     TextBox& box_;
