@@ -2,40 +2,10 @@
 
 #include <algorithm>
 
-#include "formrt/commandbutton.h"
+#include "control_kinds.h"
 #include "formrt/error.h"
-#include "formrt/label.h"
-#include "formrt/listbox.h"
-#include "formrt/textbox.h"
 
 namespace formrt {
-
-namespace {
-
-std::unique_ptr<Control> makeControl(Form& form, const ControlDesign& d)
-{
-    switch (d.kind) {
-    case ControlKind::Label: return std::make_unique<Label>(form, d);
-    case ControlKind::ListBox: return std::make_unique<ListBox>(form, d);
-    case ControlKind::CommandButton: return std::make_unique<CommandButton>(form, d);
-    case ControlKind::TextBox: return std::make_unique<TextBox>(form, d);
-    default: break;
-    }
-    raise(ErrorCode::InvalidArgument, "'" + d.name + "': this kind of control is not supported");
-}
-
-std::unique_ptr<ControlArrayBase> makeArray(Form& form, const ControlDesign& d)
-{
-    switch (d.kind) {
-    case ControlKind::Label: return std::make_unique<ControlArray<Label>>(form, d.name);
-    case ControlKind::ListBox: return std::make_unique<ControlArray<ListBox>>(form, d.name);
-    case ControlKind::TextBox: return std::make_unique<ControlArray<TextBox>>(form, d.name);
-    default: break;
-    }
-    raise(ErrorCode::InvalidArgument, "'" + d.name + "': this kind of control is not supported");
-}
-
-}  // namespace
 
 Form::Form(FormDesign design)
     : Caption(design.caption), design_(std::move(design)), clientWidth_(design_.clientWidth),
@@ -53,11 +23,11 @@ Form::~Form() = default;
 void Form::build()
 {
     for (const auto& d : design_.controls) {
-        Control& c = add(makeControl(*this, d));
+        Control& c = add(controlKindOf(d).make(*this, d));
         if (!d.index) continue;
         auto it = std::find_if(arrays_.begin(), arrays_.end(),
                                [&](const auto& a) { return a->name() == d.name; });
-        if (it == arrays_.end()) it = arrays_.insert(arrays_.end(), makeArray(*this, d));
+        if (it == arrays_.end()) it = arrays_.insert(arrays_.end(), controlKindOf(d).makeArray(*this, d.name));
         (*it)->adopt(c);
     }
 }

@@ -5,28 +5,12 @@
 #include <QResizeEvent>
 #include <QScreen>
 
+#include "convert.h"
 #include "drawing_surface.h"
 #include "picture_qt.h"
 #include "widget_peer.h"
 
 namespace formrt::qt {
-
-namespace {
-
-Integer buttonMask(Qt::MouseButtons b)
-{
-    return Integer((b & Qt::LeftButton ? Buttons::Left : 0) | (b & Qt::RightButton ? Buttons::Right : 0) |
-                   (b & Qt::MiddleButton ? Buttons::Middle : 0));
-}
-
-Integer shiftMask(Qt::KeyboardModifiers m)
-{
-    return Integer((m & Qt::ShiftModifier ? ShiftKeys::Shift : 0) |
-                   (m & Qt::ControlModifier ? ShiftKeys::Ctrl : 0) |
-                   (m & Qt::AltModifier ? ShiftKeys::Alt : 0));
-}
-
-}  // namespace
 
 FormWindow::FormWindow(Form& form) : form_(form)
 {
@@ -55,13 +39,13 @@ FormWindow::~FormWindow()
 
 QWidget* FormWindow::widgetOf(const Control& control) const
 {
-    const auto* peer = dynamic_cast<const QtPeer*>(control.peer());
+    const QtPeer* peer = controls_.value(&control);
     return peer ? peer->widget() : nullptr;
 }
 
 void FormWindow::setCaption(const String& caption)
 {
-    setWindowTitle(QString::fromStdString(caption));
+    setWindowTitle(fromUtf8(caption));
 }
 
 void FormWindow::beginDragPointer(const Picture& icon)
@@ -87,10 +71,13 @@ void FormWindow::endDragPointer()
 
 std::unique_ptr<ControlPeer> FormWindow::createPeer(Control& control)
 {
-    auto peer = qt::createPeer(control, this, units_);
-    if (auto* qp = dynamic_cast<QtPeer*>(peer.get()))
-        for (QWidget* w : qp->inputWidgets()) watch(w, qp);
-    return peer;
+    MadePeer made = makePeer(control, {this, units_});
+    if (!made.qt) return nullptr;
+    controls_.insert(&control, made.qt);
+    QWidget* widget = made.qt->widget();
+    connect(widget, &QObject::destroyed, this, [this, &control] { controls_.remove(&control); });
+    for (QWidget* w : made.qt->inputWidgets()) watch(w, made.qt);
+    return std::move(made.peer);
 }
 
 void FormWindow::watch(QWidget* widget, QtPeer* peer)

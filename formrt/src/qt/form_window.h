@@ -38,6 +38,7 @@ private:
 
     Form& form_;
     Units units_;
+    QHash<const Control*, QtPeer*> controls_;
     QHash<QWidget*, QtPeer*> peers_;  // every widget that takes a control's mouse events
     bool dragPointer_ = false;
     std::unique_ptr<DrawingSurface> surface_;  // last, so it goes first: it watches this window

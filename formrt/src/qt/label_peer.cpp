@@ -1,5 +1,6 @@
 #include <QLabel>
 
+#include "convert.h"
 #include "formrt/label.h"
 #include "widget_peer.h"
 
@@ -10,7 +11,7 @@ namespace {
 class LabelWidgetPeer : public WidgetPeer<LabelPeer, QLabel> {
 public:
     using WidgetPeer::WidgetPeer;
-    void setCaption(const String& caption) override { w()->setText(QString::fromStdString(caption)); }
+    void setCaption(const String& caption) override { w()->setText(fromUtf8(caption)); }
     void setBorderStyle(Integer style) override
     {
         w()->setFrameStyle(style == BorderStyles::FixedSingle ? QFrame::Box | QFrame::Plain
@@ -21,14 +22,13 @@ public:
 
 }  // namespace
 
-std::unique_ptr<ControlPeer> createLabelPeer(Label& label, QWidget* parent, const Units& units)
+MadePeer makeLabelPeer(Label&, const PeerSite& site)
 {
-    auto* widget = new QLabel(parent);
-    widget->setObjectName(QString::fromStdString(label.name()));
+    auto* widget = new QLabel(site.parent);
     widget->setTextFormat(Qt::PlainText);  // a caption is text, never markup
     widget->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     widget->setWordWrap(true);
-    return std::make_unique<LabelWidgetPeer>(widget, units);
+    return made(std::make_unique<LabelWidgetPeer>(widget, site.units));
 }
 
 }  // namespace formrt::qt

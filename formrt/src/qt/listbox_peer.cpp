@@ -1,6 +1,7 @@
 #include <QListWidget>
 #include <QSignalBlocker>
 
+#include "convert.h"
 #include "formrt/listbox.h"
 #include "widget_peer.h"
 
@@ -24,7 +25,7 @@ public:
     void insertItem(int position, const String& text) override
     {
         const QSignalBlocker block(w());
-        w()->insertItem(position, QString::fromStdString(text));
+        w()->insertItem(position, fromUtf8(text));
     }
     void setListIndex(int index) override
     {
@@ -48,13 +49,12 @@ public:
 
 }  // namespace
 
-std::unique_ptr<ControlPeer> createListBoxPeer(ListBox& list, QWidget* parent, const Units& units)
+MadePeer makeListBoxPeer(ListBox& list, const PeerSite& site)
 {
-    auto* widget = new QListWidget(parent);
-    widget->setObjectName(QString::fromStdString(list.name()));
+    auto* widget = new QListWidget(site.parent);
     widget->setSelectionMode(QAbstractItemView::SingleSelection);
     widget->setDragEnabled(false);
-    return std::make_unique<ListBoxWidgetPeer>(list, widget, units);
+    return made(std::make_unique<ListBoxWidgetPeer>(list, widget, site.units));
 }
 
 }  // namespace formrt::qt

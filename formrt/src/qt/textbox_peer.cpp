@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QSignalBlocker>
 
+#include "convert.h"
 #include "formrt/form.h"
 #include "formrt/textbox.h"
 #include "widget_peer.h"
@@ -19,14 +20,6 @@ namespace {
 
 const QString plainTextFormat = QStringLiteral("text/plain");
 const QString utf8TextFormat = QStringLiteral("text/plain;charset=utf-8");
-
-QString fromUtf8(const String& s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
-
-String toUtf8(const QString& s)
-{
-    const QByteArray bytes = s.toUtf8();
-    return String(bytes.constData(), size_t(bytes.size()));
-}
 
 // The editor keeps line breaks as paragraph separators; programs see them as line feeds.
 QString withLineFeeds(QString s) { return s.replace(QChar::ParagraphSeparator, u'\n'); }
@@ -55,44 +48,11 @@ DataObject dataOf(const QMimeData* mime)
         [mime](Long) { return toUtf8(textOf(*mime)); });
 }
 
-Long effectsOf(Qt::DropActions actions)
-{
-    return (actions & Qt::CopyAction ? DropEffects::Copy : 0) | (actions & Qt::MoveAction ? DropEffects::Move : 0);
-}
-
-Qt::DropActions actionsOf(Long effects)
-{
-    Qt::DropActions a;
-    if (effects & DropEffects::Copy) a |= Qt::CopyAction;
-    if (effects & DropEffects::Move) a |= Qt::MoveAction;
-    return a;
-}
-
-Qt::DropAction actionOf(Long effect)
-{
-    if (effect == DropEffects::Copy) return Qt::CopyAction;
-    if (effect == DropEffects::Move) return Qt::MoveAction;
-    return Qt::IgnoreAction;
-}
-
-Integer buttonMask(Qt::MouseButtons b)
-{
-    return Integer((b & Qt::LeftButton ? Buttons::Left : 0) | (b & Qt::RightButton ? Buttons::Right : 0) |
-                   (b & Qt::MiddleButton ? Buttons::Middle : 0));
-}
-
-Integer shiftMask(Qt::KeyboardModifiers m)
-{
-    return Integer((m & Qt::ShiftModifier ? ShiftKeys::Shift : 0) | (m & Qt::ControlModifier ? ShiftKeys::Ctrl : 0) |
-                   (m & Qt::AltModifier ? ShiftKeys::Alt : 0));
-}
-
 class TextBoxWidget : public QPlainTextEdit {
 public:
     TextBoxWidget(TextBox& box, const Units& units, QWidget* parent)
         : QPlainTextEdit(parent), box_(box), units_(units)
     {
-        setObjectName(QString::fromStdString(box.name()));
         setTabChangesFocus(true);
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -250,9 +210,9 @@ public:
 
 }  // namespace
 
-std::unique_ptr<ControlPeer> createTextBoxPeer(TextBox& box, QWidget* parent, const Units& units)
+MadePeer makeTextBoxPeer(TextBox& box, const PeerSite& site)
 {
-    return std::make_unique<TextBoxWidgetPeer>(new TextBoxWidget(box, units, parent), units);
+    return made(std::make_unique<TextBoxWidgetPeer>(new TextBoxWidget(box, site.units, site.parent), site.units));
 }
 
 }  // namespace formrt::qt
