@@ -1,5 +1,7 @@
 #include "formrt/commandbutton.h"
 
+#include "members.h"
+
 namespace formrt {
 
 CommandButton::CommandButton(Form& form, const ControlDesign& design)
@@ -19,10 +21,8 @@ std::unique_ptr<Control> CommandButton::clone(Integer index) const
 
 std::span<const Control::MemberEntry> CommandButton::members() const
 {
-    static const MemberEntry table[] = {
-        {"Caption", [](Control& c) { return Value(static_cast<CommandButton&>(c).Caption.get()); },
-         [](Control& c, const Value& v) { static_cast<CommandButton&>(c).Caption = v.toString(); },
-         nullptr},
+    static constexpr MemberEntry table[] = {
+        property<&CommandButton::Caption>("Caption"),
     };
     return table;
 }

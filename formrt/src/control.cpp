@@ -6,6 +6,7 @@
 
 #include "formrt/error.h"
 #include "formrt/form.h"
+#include "members.h"
 
 namespace formrt {
 
@@ -34,32 +35,26 @@ std::optional<Single> optionalSingle(std::span<const Value> args, size_t i)
     return args[i].toSingle();
 }
 
-using Entry = Control::MemberEntry;
+void callMove(Control& c, std::span<const Value> args)
+{
+    if (args.empty() || args.size() > 4) raise(ErrorCode::InvalidArgument, "Move takes from 1 to 4 arguments");
+    c.Move(argument(args, 0).toSingle(), optionalSingle(args, 1), optionalSingle(args, 2), optionalSingle(args, 3));
+}
 
-constexpr Entry baseMembers[] = {
-    {"Left", [](Control& c) { return Value(c.Left.get()); },
-     [](Control& c, const Value& v) { c.Left = v.toSingle(); }, nullptr},
-    {"Top", [](Control& c) { return Value(c.Top.get()); },
-     [](Control& c, const Value& v) { c.Top = v.toSingle(); }, nullptr},
-    {"Width", [](Control& c) { return Value(c.Width.get()); },
-     [](Control& c, const Value& v) { c.Width = v.toSingle(); }, nullptr},
-    {"Height", [](Control& c) { return Value(c.Height.get()); },
-     [](Control& c, const Value& v) { c.Height = v.toSingle(); }, nullptr},
-    {"Visible", [](Control& c) { return Value(c.Visible.get()); },
-     [](Control& c, const Value& v) { c.Visible = v.toBoolean(); }, nullptr},
-    {"DragMode", [](Control& c) { return Value(c.DragMode.get()); },
-     [](Control& c, const Value& v) { c.DragMode = v.toInteger(); }, nullptr},
-    {"Move", nullptr, nullptr,
-     [](Control& c, std::span<const Value> args) {
-         if (args.empty() || args.size() > 4)
-             raise(ErrorCode::InvalidArgument, "Move takes from 1 to 4 arguments");
-         c.Move(argument(args, 0).toSingle(), optionalSingle(args, 1), optionalSingle(args, 2),
-                optionalSingle(args, 3));
-     }},
-    {"Drag", nullptr, nullptr,
-     [](Control& c, std::span<const Value> args) {
-         c.Drag(args.empty() ? DragAction::Begin : args[0].toInteger());
-     }},
+void callDrag(Control& c, std::span<const Value> args)
+{
+    c.Drag(args.empty() ? DragAction::Begin : args[0].toInteger());
+}
+
+constexpr Control::MemberEntry baseMembers[] = {
+    property<&Control::Left>("Left"),
+    property<&Control::Top>("Top"),
+    property<&Control::Width>("Width"),
+    property<&Control::Height>("Height"),
+    property<&Control::Visible>("Visible"),
+    property<&Control::DragMode>("DragMode"),
+    method("Move", callMove),
+    method("Drag", callDrag),
 };
 
 bool sameName(std::string_view a, std::string_view b)
@@ -108,13 +103,7 @@ Control::Control(Form& form, const ControlDesign& design)
     Visible.setHooks({}, [this](const Boolean& v) {
         if (peer_) peer_->setVisible(v);
     });
-    DragMode.setHooks(
-        [](const Integer& v) {
-            if (v != DragModes::Manual && v != DragModes::Automatic)
-                raise(ErrorCode::InvalidPropertyValue, "Invalid property value: DragMode " +
-                                                           std::to_string(v));
-        },
-        {});
+    DragMode.setHooks(oneOf("DragMode", {DragModes::Manual, DragModes::Automatic}), {});
 }
 
 Control::~Control() = default;
@@ -184,7 +173,7 @@ ControlDesign Control::designOf(Integer index) const
 const Control::MemberEntry& Control::member(std::string_view name) const
 {
     for (const auto& m : members())
-        if (sameName(m.name, name)) return m;
+        if (sameName(m.name, name)) return m.aliasOf.empty() ? m : member(m.aliasOf);
     for (const auto& m : baseMembers)
         if (sameName(m.name, name)) return m;
     if (name.empty()) raise(ErrorCode::NoSuchMember, "'" + name_ + "' has no default value");

@@ -2,18 +2,14 @@
 // straight to the surface, and a form without one (no display) draws nothing.
 #include "formrt/error.h"
 #include "formrt/form.h"
+#include "members.h"
 
 namespace formrt {
 
 void Form::setUpDrawing()
 {
-    MousePointer.setHooks(
-        [](const Integer& p) {
-            if (p != Pointers::Default && p != Pointers::Crosshair && p != Pointers::Custom)
-                raise(ErrorCode::InvalidPropertyValue,
-                      "MousePointer " + std::to_string(p) + " is not a pointer this runtime has (0, 2 or 99)");
-        },
-        [this](const Integer&) { showPointer(); });
+    MousePointer.setHooks(oneOf("MousePointer", {Pointers::Default, Pointers::Crosshair, Pointers::Custom}),
+                          [this](const Integer&) { showPointer(); });
     MouseIcon.setHooks({}, [this](const Picture&) { showPointer(); });
 }
 

@@ -1,6 +1,6 @@
 #include "formrt/label.h"
 
-#include "formrt/error.h"
+#include "members.h"
 
 namespace formrt {
 
@@ -9,12 +9,7 @@ Label::Label(Form& form, const ControlDesign& design) : Control(form, design), C
     Caption.setHooks({}, [this](const String& c) {
         if (auto* p = peerAs<LabelPeer>()) p->setCaption(c);
     });
-    BorderStyle.setHooks(
-        [](const Integer& v) {
-            if (v != BorderStyles::None && v != BorderStyles::FixedSingle)
-                raise(ErrorCode::InvalidPropertyValue,
-                      "Invalid property value: BorderStyle " + std::to_string(v));
-        },
+    BorderStyle.setHooks(oneOf("BorderStyle", {BorderStyles::None, BorderStyles::FixedSingle}),
         [this](const Integer& v) {
             if (auto* p = peerAs<LabelPeer>()) p->setBorderStyle(v);
         });
@@ -31,11 +26,9 @@ std::unique_ptr<Control> Label::clone(Integer index) const
 
 std::span<const Control::MemberEntry> Label::members() const
 {
-    static const MemberEntry table[] = {
-        {"", [](Control& c) { return Value(static_cast<Label&>(c).Caption.get()); },
-         [](Control& c, const Value& v) { static_cast<Label&>(c).Caption = v.toString(); }, nullptr},
-        {"Caption", [](Control& c) { return Value(static_cast<Label&>(c).Caption.get()); },
-         [](Control& c, const Value& v) { static_cast<Label&>(c).Caption = v.toString(); }, nullptr},
+    static constexpr MemberEntry table[] = {
+        property<&Label::Caption>("Caption"),
+        defaultMember("Caption"),
     };
     return table;
 }

@@ -1,6 +1,7 @@
 #include "formrt/listbox.h"
 
 #include "formrt/error.h"
+#include "members.h"
 
 namespace formrt {
 
@@ -10,11 +11,7 @@ ListBox::ListBox(Form& form, const ControlDesign& design)
       ListCount([this] { return static_cast<Integer>(items_.size()); })
 {
     ListIndex.setHooks(
-        [this](const Integer& v) {
-            if (v < -1 || v >= Integer(items_.size()))
-                raise(ErrorCode::InvalidPropertyValue,
-                      "Invalid property value: ListIndex " + std::to_string(v));
-        },
+        [this](const Integer& v) { checkRange("ListIndex", v, -1, static_cast<Integer>(int(items_.size()) - 1)); },
         [this](const Integer& v) {
             if (auto* p = peerAs<ListBoxPeer>()) p->setListIndex(v);
         });
@@ -50,14 +47,11 @@ std::unique_ptr<Control> ListBox::clone(Integer index) const
 
 std::span<const Control::MemberEntry> ListBox::members() const
 {
-    static const MemberEntry table[] = {
-        {"", [](Control& c) { return Value(static_cast<ListBox&>(c).Text.get()); }, nullptr, nullptr},
-        {"Text", [](Control& c) { return Value(static_cast<ListBox&>(c).Text.get()); }, nullptr, nullptr},
-        {"ListIndex", [](Control& c) { return Value(static_cast<ListBox&>(c).ListIndex.get()); },
-         [](Control& c, const Value& v) { static_cast<ListBox&>(c).ListIndex = v.toInteger(); },
-         nullptr},
-        {"ListCount", [](Control& c) { return Value(static_cast<ListBox&>(c).ListCount.get()); },
-         nullptr, nullptr},
+    static constexpr MemberEntry table[] = {
+        property<&ListBox::Text>("Text"),
+        property<&ListBox::ListIndex>("ListIndex"),
+        property<&ListBox::ListCount>("ListCount"),
+        defaultMember("Text"),
     };
     return table;
 }

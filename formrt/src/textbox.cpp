@@ -2,6 +2,7 @@
 
 #include "formrt/error.h"
 #include "formrt/form.h"
+#include "members.h"
 
 namespace formrt {
 
@@ -31,19 +32,8 @@ TextBox::TextBox(Form& form, const ControlDesign& design)
     Text.setHooks({}, [this](const String& t) {
         if (auto* p = peerAs<TextBoxPeer>()) p->setText(t);
     });
-    OLEDragMode.setHooks(
-        [](const Integer& v) {
-            if (v != OLEDragModes::Manual && v != OLEDragModes::Automatic)
-                raise(ErrorCode::InvalidPropertyValue,
-                      "Invalid property value: OLEDragMode " + std::to_string(v));
-        },
-        {});
-    OLEDropMode.setHooks(
-        [](const Integer& v) {
-            if (v < OLEDropModes::None || v > OLEDropModes::Automatic)
-                raise(ErrorCode::InvalidPropertyValue,
-                      "Invalid property value: OLEDropMode " + std::to_string(v));
-        },
+    OLEDragMode.setHooks(oneOf("OLEDragMode", {OLEDragModes::Manual, OLEDragModes::Automatic}), {});
+    OLEDropMode.setHooks(oneOf("OLEDropMode", {OLEDropModes::None, OLEDropModes::Manual, OLEDropModes::Automatic}),
         [this](const Integer& v) {
             if (auto* p = peerAs<TextBoxPeer>()) p->setAcceptsDrops(v != OLEDropModes::None);
         });
@@ -105,19 +95,12 @@ std::unique_ptr<Control> TextBox::clone(Integer index) const
 
 std::span<const Control::MemberEntry> TextBox::members() const
 {
-    static const MemberEntry table[] = {
-        {"", [](Control& c) { return Value(static_cast<TextBox&>(c).Text.get()); },
-         [](Control& c, const Value& v) { static_cast<TextBox&>(c).Text = v.toString(); }, nullptr},
-        {"Text", [](Control& c) { return Value(static_cast<TextBox&>(c).Text.get()); },
-         [](Control& c, const Value& v) { static_cast<TextBox&>(c).Text = v.toString(); }, nullptr},
-        {"SelText", [](Control& c) { return Value(static_cast<TextBox&>(c).SelText.get()); }, nullptr,
-         nullptr},
-        {"OLEDragMode", [](Control& c) { return Value(static_cast<TextBox&>(c).OLEDragMode.get()); },
-         [](Control& c, const Value& v) { static_cast<TextBox&>(c).OLEDragMode = v.toInteger(); },
-         nullptr},
-        {"OLEDropMode", [](Control& c) { return Value(static_cast<TextBox&>(c).OLEDropMode.get()); },
-         [](Control& c, const Value& v) { static_cast<TextBox&>(c).OLEDropMode = v.toInteger(); },
-         nullptr},
+    static constexpr MemberEntry table[] = {
+        property<&TextBox::Text>("Text"),
+        property<&TextBox::SelText>("SelText"),
+        property<&TextBox::OLEDragMode>("OLEDragMode"),
+        property<&TextBox::OLEDropMode>("OLEDropMode"),
+        defaultMember("Text"),
     };
     return table;
 }

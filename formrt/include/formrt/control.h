@@ -108,11 +108,13 @@ public:
     // A new control like this one (a control array's Load): kind, place, size, frame.
     virtual std::unique_ptr<Control> clone(Integer index) const = 0;
 
+    // A member reached by name; a kind declares its own with members.h, one line each.
     struct MemberEntry {
         std::string_view name;  // "" is the default member
-        Value (*get)(Control&);
-        void (*set)(Control&, const Value&);
-        void (*call)(Control&, std::span<const Value>);
+        Value (*get)(Control&) = nullptr;
+        void (*set)(Control&, const Value&) = nullptr;
+        void (*call)(Control&, std::span<const Value>) = nullptr;
+        std::string_view aliasOf = {};  // the default member: the member it is
     };
 
 protected:
