@@ -1,4 +1,5 @@
 #include "formrt/commandbutton.h"
+#include "runtime_keys.h"
 
 #include "members.h"
 
@@ -7,7 +8,7 @@ namespace formrt {
 CommandButton::CommandButton(Form& form, const ControlDesign& design)
     : Control(form, design), Caption(design.caption)
 {
-    Caption.setHooks({}, [this](const String& c) {
+    Caption.setHooks(runtime, {}, [this](const String& c) {
         if (auto* p = peerAs<CommandButtonPeer>()) p->setCaption(c);
     });
 }

@@ -1,4 +1,5 @@
 #include "formrt/control.h"
+#include "runtime_keys.h"
 
 #include <algorithm>
 #include <cmath>
@@ -96,14 +97,14 @@ Control::Control(Form& form, const ControlDesign& design)
       form_(form), name_(design.name), index_(design.index), kind_(design.kind)
 {
     auto geometry = [this](const Single&) { geometryChanged(); };
-    Left.setHooks(checkCoordinate, geometry);
-    Top.setHooks(checkCoordinate, geometry);
-    Width.setHooks(checkSize, geometry);
-    Height.setHooks(checkSize, geometry);
-    Visible.setHooks({}, [this](const Boolean& v) {
+    Left.setHooks(runtime, checkCoordinate, geometry);
+    Top.setHooks(runtime, checkCoordinate, geometry);
+    Width.setHooks(runtime, checkSize, geometry);
+    Height.setHooks(runtime, checkSize, geometry);
+    Visible.setHooks(runtime, {}, [this](const Boolean& v) {
         if (peer_) peer_->setVisible(v);
     });
-    DragMode.setHooks(oneOf("DragMode", {DragModes::Manual, DragModes::Automatic}), {});
+    DragMode.setHooks(runtime, oneOf("DragMode", {DragModes::Manual, DragModes::Automatic}), {});
 }
 
 Control::~Control() = default;
@@ -116,19 +117,19 @@ void Control::Move(Single left, std::optional<Single> top, std::optional<Single>
     if (top) checkCoordinate(*top);
     if (width) checkSize(*width);
     if (height) checkSize(*height);
-    Left.update(left);
-    if (top) Top.update(*top);
-    if (width) Width.update(*width);
-    if (height) Height.update(*height);
+    Left.update(runtime, left);
+    if (top) Top.update(runtime, *top);
+    if (width) Width.update(runtime, *width);
+    if (height) Height.update(runtime, *height);
     geometryChanged();
 }
 
 void Control::Drag(Integer action)
 {
     switch (action) {
-    case DragAction::Begin: form_.beginDrag(*this); break;
-    case DragAction::End: form_.endDrag(*this, true); break;
-    case DragAction::Cancel: form_.endDrag(*this, false); break;
+    case DragAction::Begin: form_.beginDrag(runtime, *this); break;
+    case DragAction::End: form_.endDrag(runtime, *this, true); break;
+    case DragAction::Cancel: form_.endDrag(runtime, *this, false); break;
     default:
         raise(ErrorCode::InvalidArgument, "Drag takes the action 0, 1 or 2, not " +
                                               std::to_string(action));
@@ -140,7 +141,7 @@ bool Control::contains(Single x, Single y) const
     return x >= Left && x < Left + Width && y >= Top && y < Top + Height;
 }
 
-void Control::attach(std::unique_ptr<ControlPeer> peer)
+void Control::attach(RuntimeKey, std::unique_ptr<ControlPeer> peer)
 {
     peer_ = std::move(peer);
     if (peer_) syncPeer();

@@ -1,4 +1,5 @@
 #include "formrt/dataobject.h"
+#include "runtime_keys.h"
 
 #include "formrt/error.h"
 
@@ -26,7 +27,7 @@ Value DataObject::GetData(const Value& format) const
     raise(ErrorCode::InvalidArgument, "the data holds nothing in clipboard format " + std::to_string(f));
 }
 
-DataObject DataObject::offered(Offers offers, Reader read)
+DataObject DataObject::offered(RuntimeKey, Offers offers, Reader read)
 {
     DataObject d;
     d.offers_ = std::move(offers);

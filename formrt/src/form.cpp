@@ -1,4 +1,5 @@
 #include "formrt/form.h"
+#include "runtime_keys.h"
 
 #include <algorithm>
 
@@ -11,7 +12,7 @@ Form::Form(FormDesign design)
     : Caption(design.caption), design_(std::move(design)), clientWidth_(design_.clientWidth),
       clientHeight_(design_.clientHeight)
 {
-    Caption.setHooks({}, [this](const String& c) {
+    Caption.setHooks(runtime, {}, [this](const String& c) {
         if (peer_) peer_->setCaption(c);
     });
     build();
@@ -23,12 +24,12 @@ Form::~Form() = default;
 void Form::build()
 {
     for (const auto& d : design_.controls) {
-        Control& c = add(controlKindOf(d).make(*this, d));
+        Control& c = add(runtime, controlKindOf(d).make(*this, d));
         if (!d.index) continue;
         auto it = std::find_if(arrays_.begin(), arrays_.end(),
                                [&](const auto& a) { return a->name() == d.name; });
         if (it == arrays_.end()) it = arrays_.insert(arrays_.end(), controlKindOf(d).makeArray(*this, d.name));
-        (*it)->adopt(c);
+        (*it)->adopt(runtime, c);
     }
 }
 
@@ -49,28 +50,28 @@ ControlArrayBase& Form::array(std::string_view name) const
     raise(ErrorCode::ArrayElementMissing, "'" + String(name) + "' is not a control array");
 }
 
-void Form::attach(FormPeer& peer)
+void Form::attach(RuntimeKey, FormPeer& peer)
 {
     peer_ = &peer;
     peer_->setCaption(Caption);
-    for (const auto& c : controls_) c->attach(peer_->createPeer(*c));
+    for (const auto& c : controls_) c->attach(runtime, peer_->createPeer(*c));
 }
 
-Control& Form::add(std::unique_ptr<Control> control)
+Control& Form::add(RuntimeKey, std::unique_ptr<Control> control)
 {
     Control& c = *controls_.emplace_back(std::move(control));
-    if (peer_) c.attach(peer_->createPeer(c));
+    if (peer_) c.attach(runtime, peer_->createPeer(c));
     return c;
 }
 
-bool Form::raiseLoad()
+bool Form::raiseLoad(RuntimeKey)
 {
-    return dispatch([this] {
+    return dispatch(runtime, [this] {
         if (Load) Load();
     });
 }
 
-void Form::setClientSize(Single width, Single height)
+void Form::setClientSize(RuntimeKey, Single width, Single height)
 {
     clientWidth_ = width;
     clientHeight_ = height;
@@ -78,7 +79,7 @@ void Form::setClientSize(Single width, Single height)
 
 // -- dispatch ---------------------------------------------------------------------------
 
-bool Form::dispatch(const std::function<void()>& handler)
+bool Form::dispatch(RuntimeKey, const std::function<void()>& handler)
 {
     if (ended_) return false;
     if (inHandler_) {  // raised by a handler (Drag 2): part of that handler's run
@@ -101,11 +102,11 @@ bool Form::dispatch(const std::function<void()>& handler)
         dragSource_ = nullptr;
         if (peer_) peer_->endDragPointer();
     }
-    if (onFailure) onFailure(report);
+    if (onFailure_) onFailure_(report);
     return false;
 }
 
-void Form::fire(const std::function<void()>& handler) { dispatch(handler); }
+void Form::fire(const std::function<void()>& handler) { dispatch(runtime, handler); }
 
 // -- pointer input and the drag model ----------------------------------------------------
 
@@ -130,7 +131,7 @@ void Form::raiseMouse(MouseHandler Control::*event, MouseHandler Form::*formEven
     }
 }
 
-bool Form::pointer(const PointerInput& in)
+bool Form::pointer(RuntimeKey, const PointerInput& in)
 {
     if (ended_) return true;
     lastX_ = in.x;
@@ -140,7 +141,7 @@ bool Form::pointer(const PointerInput& in)
         // The widgets under a drag do not react to the mouse; every drag ends at a release.
         if (in.kind == PointerInput::Move) dragMove(in.x, in.y);
         if (in.kind == PointerInput::Release) dragDrop(in.x, in.y);
-        endPress();  // the press that began the drag belongs to it: no MouseUp follows
+        endPress(runtime);  // the press that began the drag belongs to it: no MouseUp follows
         return true;
     }
 
@@ -155,7 +156,7 @@ bool Form::pointer(const PointerInput& in)
         if (captured_ && captured_->DragMode == DragModes::Automatic) {
             // The control does not hear of the press: the drag takes it.
             Control* source = captured_;
-            fire([this, source] { beginDrag(*source); });
+            fire([this, source] { beginDrag(runtime, *source); });
             return true;
         }
         raiseMouse(&Control::MouseDown, &Form::MouseDown, captured_, in);
@@ -182,16 +183,16 @@ bool Form::pointer(const PointerInput& in)
     return false;
 }
 
-void Form::beginDrag(Control& source)
+void Form::beginDrag(RuntimeKey, Control& source)
 {
     if (ended_ || dragSource_ == &source) return;
-    if (dragSource_) endDrag(*dragSource_, false);
+    if (dragSource_) endDrag(runtime, *dragSource_, false);
     dragSource_ = &source;
     dragOver_.reset();
     if (peer_) peer_->beginDragPointer(source.DragIcon);
 }
 
-void Form::endDrag(Control& source, bool drop)
+void Form::endDrag(RuntimeKey, Control& source, bool drop)
 {
     if (dragSource_ != &source) return;  // not being dragged: nothing to do
     if (drop) {
@@ -203,7 +204,7 @@ void Form::endDrag(Control& source, bool drop)
     if (peer_) peer_->endDragPointer();
 }
 
-void Form::endPress()
+void Form::endPress(RuntimeKey)
 {
     captured_ = nullptr;
     capturedForm_ = false;

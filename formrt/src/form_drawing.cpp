@@ -1,6 +1,7 @@
 // The form's pointer and its drawing methods. The core keeps no drawing: each call goes
 // straight to the surface, and a form without one (no display) draws nothing.
 #include "formrt/error.h"
+#include "runtime_keys.h"
 #include "formrt/form.h"
 #include "members.h"
 
@@ -8,12 +9,12 @@ namespace formrt {
 
 void Form::setUpDrawing()
 {
-    MousePointer.setHooks(oneOf("MousePointer", {Pointers::Default, Pointers::Crosshair, Pointers::Custom}),
+    MousePointer.setHooks(runtime, oneOf("MousePointer", {Pointers::Default, Pointers::Crosshair, Pointers::Custom}),
                           [this](const Integer&) { showPointer(); });
-    MouseIcon.setHooks({}, [this](const Picture&) { showPointer(); });
+    MouseIcon.setHooks(runtime, {}, [this](const Picture&) { showPointer(); });
 }
 
-void Form::attachSurface(FormSurfacePeer* surface)
+void Form::attachSurface(RuntimeKey, FormSurfacePeer* surface)
 {
     surface_ = surface;
     showPointer();

@@ -1,4 +1,5 @@
 #include "formrt/label.h"
+#include "runtime_keys.h"
 
 #include "members.h"
 
@@ -6,10 +7,10 @@ namespace formrt {
 
 Label::Label(Form& form, const ControlDesign& design) : Control(form, design), Caption(design.caption)
 {
-    Caption.setHooks({}, [this](const String& c) {
+    Caption.setHooks(runtime, {}, [this](const String& c) {
         if (auto* p = peerAs<LabelPeer>()) p->setCaption(c);
     });
-    BorderStyle.setHooks(oneOf("BorderStyle", {BorderStyles::None, BorderStyles::FixedSingle}),
+    BorderStyle.setHooks(runtime, oneOf("BorderStyle", {BorderStyles::None, BorderStyles::FixedSingle}),
         [this](const Integer& v) {
             if (auto* p = peerAs<LabelPeer>()) p->setBorderStyle(v);
         });
@@ -20,7 +21,7 @@ std::unique_ptr<Control> Label::clone(Integer index) const
     ControlDesign d = designOf(index);
     d.caption = Caption;
     auto copy = std::make_unique<Label>(form(), d);
-    copy->BorderStyle.update(BorderStyle);
+    copy->BorderStyle.update(runtime, BorderStyle);
     return copy;
 }
 

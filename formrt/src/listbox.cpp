@@ -1,4 +1,5 @@
 #include "formrt/listbox.h"
+#include "runtime_keys.h"
 
 #include "formrt/error.h"
 #include "members.h"
@@ -10,7 +11,7 @@ ListBox::ListBox(Form& form, const ControlDesign& design)
       Text([this] { return ListIndex >= 0 ? items_[size_t(ListIndex.get())] : String(); }),
       ListCount([this] { return static_cast<Integer>(items_.size()); })
 {
-    ListIndex.setHooks(
+    ListIndex.setHooks(runtime, 
         [this](const Integer& v) { checkRange("ListIndex", v, -1, static_cast<Integer>(int(items_.size()) - 1)); },
         [this](const Integer& v) {
             if (auto* p = peerAs<ListBoxPeer>()) p->setListIndex(v);
@@ -27,7 +28,7 @@ void ListBox::AddItem(const String& item, std::optional<Integer> position)
         raise(ErrorCode::Overflow, "AddItem: the list is full");
     items_.insert(items_.begin() + at, item);
     // The selected entry keeps its selection when an entry goes in above it.
-    if (ListIndex >= at) ListIndex.update(static_cast<Integer>(ListIndex + 1));
+    if (ListIndex >= at) ListIndex.update(runtime, static_cast<Integer>(ListIndex + 1));
     if (auto* p = peerAs<ListBoxPeer>()) {
         p->insertItem(at, item);
         p->setListIndex(ListIndex);

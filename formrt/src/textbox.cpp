@@ -1,4 +1,5 @@
 #include "formrt/textbox.h"
+#include "runtime_keys.h"
 
 #include "formrt/error.h"
 #include "formrt/form.h"
@@ -29,31 +30,31 @@ TextBox::TextBox(Form& form, const ControlDesign& design)
 {
     if (!design.multiLine)
         raise(ErrorCode::InvalidArgument, "'" + design.name + "': only multi-line text boxes are supported");
-    Text.setHooks({}, [this](const String& t) {
+    Text.setHooks(runtime, {}, [this](const String& t) {
         if (auto* p = peerAs<TextBoxPeer>()) p->setText(t);
     });
-    OLEDragMode.setHooks(oneOf("OLEDragMode", {OLEDragModes::Manual, OLEDragModes::Automatic}), {});
-    OLEDropMode.setHooks(oneOf("OLEDropMode", {OLEDropModes::None, OLEDropModes::Manual, OLEDropModes::Automatic}),
+    OLEDragMode.setHooks(runtime, oneOf("OLEDragMode", {OLEDragModes::Manual, OLEDragModes::Automatic}), {});
+    OLEDropMode.setHooks(runtime, oneOf("OLEDropMode", {OLEDropModes::None, OLEDropModes::Manual, OLEDropModes::Automatic}),
         [this](const Integer& v) {
             if (auto* p = peerAs<TextBoxPeer>()) p->setAcceptsDrops(v != OLEDropModes::None);
         });
 }
 
-std::optional<TextBox::DragOffer> TextBox::beginOLEDrag(const String& selection)
+std::optional<TextBox::DragOffer> TextBox::beginOLEDrag(RuntimeKey, const String& selection)
 {
     if (OLEDragMode != OLEDragModes::Automatic || form().ended()) return std::nullopt;
     // The box offers its selection by itself; the handler may replace it.
     DataObject data;
     data.SetData(selection, ClipboardFormats::Text);
     Long allowed = DropEffects::Copy | DropEffects::Move;
-    if (OLEStartDrag && !form().dispatch([&] { OLEStartDrag(data, allowed); })) return std::nullopt;
+    if (OLEStartDrag && !form().dispatch(runtime, [&] { OLEStartDrag(data, allowed); })) return std::nullopt;
     allowed &= DropEffects::Copy | DropEffects::Move;
     std::optional<String> text = data.text();
     if (!text || allowed == DropEffects::None) return std::nullopt;
     return DragOffer{std::move(*text), allowed};
 }
 
-bool TextBox::acceptsDrop(const DataObject& data) const
+bool TextBox::acceptsDrop(RuntimeKey, const DataObject& data) const
 {
     if (form().ended()) return false;
     switch (OLEDropMode) {
@@ -63,14 +64,14 @@ bool TextBox::acceptsDrop(const DataObject& data) const
     }
 }
 
-Long TextBox::drop(DataObject& data, Long allowed, Long proposed, Integer button, Integer shift,
+Long TextBox::drop(RuntimeKey, DataObject& data, Long allowed, Long proposed, Integer button, Integer shift,
                    Single x, Single y)
 {
-    if (!acceptsDrop(data)) return DropEffects::None;
+    if (!acceptsDrop(runtime, data)) return DropEffects::None;
     const Long offered = reportedEffect(proposed, allowed, DropEffects::None);
     Long effect = offered;
     if (OLEDragDrop) {
-        if (!form().dispatch([&] { OLEDragDrop(data, effect, button, shift, x, y); }))
+        if (!form().dispatch(runtime, [&] { OLEDragDrop(data, effect, button, shift, x, y); }))
             return DropEffects::None;
         return reportedEffect(effect, allowed, offered);
     }
@@ -88,8 +89,8 @@ std::unique_ptr<Control> TextBox::clone(Integer index) const
     d.caption = Text;
     d.multiLine = true;
     auto copy = std::make_unique<TextBox>(form(), d);
-    copy->OLEDragMode.update(OLEDragMode);
-    copy->OLEDropMode.update(OLEDropMode);
+    copy->OLEDragMode.update(runtime, OLEDragMode);
+    copy->OLEDropMode.update(runtime, OLEDropMode);
     return copy;
 }
 

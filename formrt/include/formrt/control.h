@@ -101,12 +101,11 @@ public:
     DragOverHandler DragOver;
     DragDropHandler DragDrop;
 
-    // Runtime side.
     bool contains(Single x, Single y) const;  // form client twips
-    void attach(std::unique_ptr<ControlPeer> peer);
-    ControlPeer* peer() const { return peer_.get(); }
-    // A new control like this one (a control array's Load): kind, place, size, frame.
-    virtual std::unique_ptr<Control> clone(Integer index) const = 0;
+
+    // Runtime side.
+    void attach(RuntimeKey, std::unique_ptr<ControlPeer> peer);
+    ControlPeer* peer(RuntimeKey) const { return peer_.get(); }
 
     // A member reached by name; a kind declares its own with members.h, one line each.
     struct MemberEntry {
@@ -118,6 +117,9 @@ public:
     };
 
 protected:
+    friend class ControlArrayBase;
+    // A new control like this one (a control array's Load): kind, place, size, frame.
+    virtual std::unique_ptr<Control> clone(Integer index) const = 0;
     // The members this kind adds to the base's; searched before the base's.
     virtual std::span<const MemberEntry> members() const { return {}; }
     // Sends every property to a newly attached peer.

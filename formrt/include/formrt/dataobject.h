@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 
+#include "formrt/runtime_key.h"
 #include "formrt/types.h"
 #include "formrt/value.h"
 
@@ -36,7 +37,7 @@ public:
     // fetches it. Both are called only while the drop is delivered.
     using Offers = std::function<bool(Long format)>;
     using Reader = std::function<String(Long format)>;
-    static DataObject offered(Offers offers, Reader read);
+    static DataObject offered(RuntimeKey, Offers offers, Reader read);
 
     bool hasFormat(Long format) const;
     // The text to offer to other programs, if the object holds text.

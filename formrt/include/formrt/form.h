@@ -72,36 +72,36 @@ public:
     Control* find(std::string_view name, std::optional<Integer> index = {}) const;
 
     // Connects the toolkit; controls made from now on get their widgets at once.
-    void attach(FormPeer& peer);
-    FormPeer* peer() const { return peer_; }
-    Control& add(std::unique_ptr<Control> control);  // a control array's Load
+    void attach(RuntimeKey, FormPeer& peer);
+    FormPeer* peer(RuntimeKey) const { return peer_; }
+    Control& add(RuntimeKey, std::unique_ptr<Control> control);  // a control array's Load
     // Connects the pointer and the drawing surface; nullptr disconnects them.
-    void attachSurface(FormSurfacePeer* surface);
+    void attachSurface(RuntimeKey, FormSurfacePeer* surface);
 
     // Raises Load; false when it failed.
-    bool raiseLoad();
+    bool raiseLoad(RuntimeKey);
     // Feeds one pointer report; true when the widget under the pointer must not react
     // to it (a drag runs, or began with it).
-    bool pointer(const PointerInput& input);
-    void setClientSize(Single width, Single height);
+    bool pointer(RuntimeKey, const PointerInput& input);
+    void setClientSize(RuntimeKey, Single width, Single height);
     Single clientWidth() const { return clientWidth_; }
     Single clientHeight() const { return clientHeight_; }
     Size outerSize() const;  // the client size while no window stands
 
     Control* dragSource() const { return dragSource_; }
-    void beginDrag(Control& source);
-    void endDrag(Control& source, bool drop);
+    void beginDrag(RuntimeKey, Control& source);
+    void endDrag(RuntimeKey, Control& source, bool drop);
     // The desktop's drag between programs took the release of the press that began it:
     // as after any drag, the pressed control hears no MouseUp.
-    void endPress();
+    void endPress(RuntimeKey);
 
     // The one dispatch point: runs a handler to its end; a runtime error raised in it
     // ends the form and goes to onFailure. False when the handler failed or the form
     // had already ended.
-    bool dispatch(const std::function<void()>& handler);
+    bool dispatch(RuntimeKey, const std::function<void()>& handler);
     bool ended() const { return ended_; }
     // The runtime's report of an unhandled error; the toolkit shows it and ends the program.
-    std::function<void(const String& report)> onFailure;
+    void onFailure(RuntimeKey, std::function<void(const String& report)> show) { onFailure_ = std::move(show); }
 
 protected:
     template <class T>
@@ -149,6 +149,7 @@ private:
     Target dragOver_;  // where the last DragOver went
     Single lastX_ = 0, lastY_ = 0;
 
+    std::function<void(const String& report)> onFailure_;
     bool inHandler_ = false;
     bool ended_ = false;
 };

@@ -1,4 +1,5 @@
 #include "drawing_surface.h"
+#include "runtime_keys.h"
 
 #include <QExposeEvent>
 #include <QPaintEvent>
@@ -50,12 +51,12 @@ DrawingSurface::DrawingSurface(QWidget& window, Form& form, const Units& units)
 {
     window_.installEventFilter(this);
     watchWindowHandle();
-    form_.attachSurface(this);
+    form_.attachSurface(runtime, this);
 }
 
 DrawingSurface::~DrawingSurface()
 {
-    form_.attachSurface(nullptr);
+    form_.attachSurface(runtime, nullptr);
     window_.removeEventFilter(this);
     if (handle_) handle_->removeEventFilter(this);
 }

@@ -8,13 +8,14 @@
 #include "form_window.h"
 #include "picture_qt.h"
 #include "formrt/app.h"
+#include "runtime_keys.h"
 
 namespace formrt::qt {
 
 FormHost::FormHost(std::unique_ptr<Form> form) : form_(std::move(form))
 {
     installPngDecoder();
-    form_->onFailure = [this](const String& report) { fail(report); };
+    form_->onFailure(runtime, [this](const String& report) { fail(report); });
     window_ = std::make_unique<FormWindow>(*form_);
 }
 
@@ -23,7 +24,7 @@ FormHost::~FormHost()
     window_.reset();  // the widgets go before the controls that own their peers
 }
 
-bool FormHost::load() { return form_->raiseLoad(); }
+bool FormHost::load() { return form_->raiseLoad(runtime); }
 
 void FormHost::show()
 {

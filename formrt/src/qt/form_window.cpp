@@ -9,6 +9,7 @@
 #include "drawing_surface.h"
 #include "picture_qt.h"
 #include "widget_peer.h"
+#include "runtime_keys.h"
 
 namespace formrt::qt {
 
@@ -26,7 +27,7 @@ FormWindow::FormWindow(Form& form) : form_(form)
     setFont(small);
     setMouseTracking(true);
     installEventFilter(this);
-    form_.attach(*this);
+    form_.attach(runtime, *this);
     surface_ = std::make_unique<DrawingSurface>(*this, form_, units_);
 }
 
@@ -92,7 +93,7 @@ void FormWindow::watch(QWidget* widget, QtPeer* peer)
 
 void FormWindow::resizeEvent(QResizeEvent* event)
 {
-    form_.setClientSize(Single(units_.toTwips(event->size().width())),
+    form_.setClientSize(runtime, Single(units_.toTwips(event->size().width())),
                         Single(units_.toTwips(event->size().height())));
     QWidget::resizeEvent(event);
 }
@@ -132,7 +133,7 @@ bool FormWindow::mouse(QWidget* receiver, QMouseEvent* event)
     if (in.kind == PointerInput::Press && !form_.dragSource()) {
         if (QtPeer* peer = peers_.value(receiver)) widgetAnswered = peer->pressed(receiver, event->position());
     }
-    const bool swallow = form_.pointer(in);
+    const bool swallow = form_.pointer(runtime, in);
     return swallow || widgetAnswered;
 }
 

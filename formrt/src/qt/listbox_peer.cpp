@@ -4,6 +4,7 @@
 #include "convert.h"
 #include "formrt/listbox.h"
 #include "widget_peer.h"
+#include "runtime_keys.h"
 
 namespace formrt::qt {
 
@@ -18,7 +19,7 @@ public:
         // current row alone (a focus frame on entry 0) selects nothing.
         QObject::connect(widget, &QListWidget::itemSelectionChanged, widget, [&list, widget] {
             const auto selected = widget->selectionModel()->selectedIndexes();
-            list.userSelected(selected.isEmpty() ? -1 : selected.first().row());
+            list.userSelected(runtime, selected.isEmpty() ? -1 : selected.first().row());
         });
     }
 

@@ -5,6 +5,7 @@
 
 #include "formrt/app.h"
 #include "formrt/qt/form_host.h"
+#include "runtime_keys.h"
 
 namespace formrt {
 
@@ -14,8 +15,8 @@ int run(int argc, char** argv, const std::function<std::unique_ptr<Form>()>& mak
     // The platform shows the application's name in place of an empty title unless a
     // display name is set: an empty one keeps an empty caption empty.
     QGuiApplication::setApplicationDisplayName(QStringLiteral(""));
-    App.setPath(QCoreApplication::applicationDirPath().toStdString());
-    App.setTitle(QFileInfo(QCoreApplication::applicationFilePath()).fileName().toStdString());
+    App.setPath(runtime, QCoreApplication::applicationDirPath().toStdString());
+    App.setTitle(runtime, QFileInfo(QCoreApplication::applicationFilePath()).fileName().toStdString());
 
     qt::FormHost host(makeForm());
     if (!host.load()) return host.exitCode();

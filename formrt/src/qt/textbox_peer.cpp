@@ -13,6 +13,7 @@
 #include "formrt/form.h"
 #include "formrt/textbox.h"
 #include "widget_peer.h"
+#include "runtime_keys.h"
 
 namespace formrt::qt {
 
@@ -44,6 +45,7 @@ QString textOf(const QMimeData& mime)
 DataObject dataOf(const QMimeData* mime)
 {
     return DataObject::offered(
+        runtime,
         [mime](Long format) { return mime && format == ClipboardFormats::Text && offersText(*mime); },
         [mime](Long) { return toUtf8(textOf(*mime)); });
 }
@@ -58,7 +60,7 @@ public:
         setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         setLineWrapMode(QPlainTextEdit::WidgetWidth);
         setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        connect(this, &QPlainTextEdit::textChanged, this, [this] { box_.userEdited(toUtf8(plainText())); });
+        connect(this, &QPlainTextEdit::textChanged, this, [this] { box_.userEdited(runtime, toUtf8(plainText())); });
     }
 
     QString plainText() const { return withLineFeeds(document()->toRawText()); }
@@ -136,7 +138,7 @@ protected:
     {
         DataObject data = dataOf(e->mimeData());
         const QPoint at = viewport()->mapTo(this, e->position().toPoint());
-        const Long effect = box_.drop(data, effectsOf(e->possibleActions()), effectsOf(e->proposedAction()),
+        const Long effect = box_.drop(runtime, data, effectsOf(e->possibleActions()), effectsOf(e->proposedAction()),
                                       buttonMask(e->buttons()), shiftMask(e->modifiers()),
                                       Single(units_.toTwips(at.x())), Single(units_.toTwips(at.y())));
         if (effect == DropEffects::None) return e->ignore();
@@ -160,7 +162,7 @@ private:
     void answer(QDragMoveEvent* e)
     {
         const DataObject data = dataOf(e->mimeData());
-        if (!box_.acceptsDrop(data) || effectsOf(e->possibleActions()) == DropEffects::None) return e->ignore();
+        if (!box_.acceptsDrop(runtime, data) || effectsOf(e->possibleActions()) == DropEffects::None) return e->ignore();
         e->acceptProposedAction();
     }
 
@@ -168,7 +170,7 @@ private:
     {
         QTextCursor dragged = textCursor();
         if (!dragged.hasSelection()) return;
-        const auto offer = box_.beginOLEDrag(toUtf8(selection()));
+        const auto offer = box_.beginOLEDrag(runtime, toUtf8(selection()));
         if (!offer) return;
         auto* mime = new QMimeData;
         const QString text = fromUtf8(offer->text);
@@ -181,7 +183,7 @@ private:
         // The desktop's drag runs its own event loop until the drop.
         const Qt::DropAction done = drag->exec(allowed, allowed & Qt::MoveAction ? Qt::MoveAction : Qt::CopyAction);
         if (!alive || box_.form().ended()) return;
-        box_.form().endPress();
+        box_.form().endPress(runtime);
         // The target moved the text: it leaves this box.
         if (done == Qt::MoveAction && (allowed & Qt::MoveAction)) dragged.removeSelectedText();
     }
