@@ -46,8 +46,8 @@ QPoint pixelOf(const QPointF& p) { return {int(std::floor(p.x())), int(std::floo
 
 }  // namespace
 
-DrawingSurface::DrawingSurface(QWidget& window, Form& form, const Units& units)
-    : window_(window), form_(form), units_(units), pointer_(window)
+DrawingSurface::DrawingSurface(QWidget& window, Form& form, const Units& units, FormPointer& pointer)
+    : window_(window), form_(form), units_(units), pointer_(pointer)
 {
     window_.installEventFilter(this);
     watchWindowHandle();

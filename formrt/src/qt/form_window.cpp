@@ -7,13 +7,12 @@
 
 #include "convert.h"
 #include "drawing_surface.h"
-#include "picture_qt.h"
 #include "widget_peer.h"
 #include "runtime_keys.h"
 
 namespace formrt::qt {
 
-FormWindow::FormWindow(Form& form) : form_(form)
+FormWindow::FormWindow(Form& form) : form_(form), pointer_(*this)
 {
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         units_.dpi = screen->logicalDotsPerInch();
@@ -28,7 +27,7 @@ FormWindow::FormWindow(Form& form) : form_(form)
     setMouseTracking(true);
     installEventFilter(this);
     form_.attach(runtime, *this);
-    surface_ = std::make_unique<DrawingSurface>(*this, form_, units_);
+    surface_ = std::make_unique<DrawingSurface>(*this, form_, units_, pointer_);
 }
 
 FormWindow::~FormWindow()
@@ -51,11 +50,7 @@ void FormWindow::setCaption(const String& caption)
 
 void FormWindow::beginDragPointer(const Picture& icon)
 {
-    const QCursor cursor = icon.empty() ? QCursor(Qt::DragMoveCursor) : toCursor(icon);
-    if (dragPointer_)
-        QApplication::changeOverrideCursor(cursor);
-    else
-        QApplication::setOverrideCursor(cursor);
+    pointer_.showDrag(icon);
     dragPointer_ = true;
     // The form keeps the mouse for the whole drag: the pressed widget, which held it until
     // now, may be hidden by a DragOver, and a hidden widget loses the mouse.
@@ -67,7 +62,7 @@ void FormWindow::endDragPointer()
     if (!dragPointer_) return;
     dragPointer_ = false;
     releaseMouse();
-    QApplication::restoreOverrideCursor();
+    pointer_.endDrag();
 }
 
 std::unique_ptr<ControlPeer> FormWindow::createPeer(Control& control)
