@@ -54,6 +54,13 @@ std::optional<TextBox::DragOffer> TextBox::beginOLEDrag(RuntimeKey, const String
     return DragOffer{std::move(*text), allowed};
 }
 
+bool TextBox::oleDragEnded(RuntimeKey)
+{
+    if (form().ended()) return false;
+    form().endPress(runtime);
+    return true;
+}
+
 bool TextBox::acceptsDrop(RuntimeKey, const DataObject& data) const
 {
     if (form().ended()) return false;

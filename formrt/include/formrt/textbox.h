@@ -59,6 +59,9 @@ public:
         Long allowedEffects;
     };
     std::optional<DragOffer> beginOLEDrag(RuntimeKey, const String& selection);
+    // The desktop's drag that beginOLEDrag offered is over. It took the release of the
+    // press that began it, so the box hears no MouseUp. False when the form has ended.
+    bool oleDragEnded(RuntimeKey);
 
     // Whether a drag offering `data` may be dropped here.
     bool acceptsDrop(RuntimeKey, const DataObject& data) const;

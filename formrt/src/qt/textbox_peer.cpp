@@ -182,8 +182,7 @@ private:
         const QPointer<TextBoxWidget> alive(this);
         // The desktop's drag runs its own event loop until the drop.
         const Qt::DropAction done = drag->exec(allowed, allowed & Qt::MoveAction ? Qt::MoveAction : Qt::CopyAction);
-        if (!alive || box_.form().ended()) return;
-        box_.form().endPress(runtime);
+        if (!alive || !box_.oleDragEnded(runtime)) return;
         // The target moved the text: it leaves this box.
         if (done == Qt::MoveAction && (allowed & Qt::MoveAction)) dragged.removeSelectedText();
     }
