@@ -1,5 +1,4 @@
 #include "formrt/control.h"
-#include "runtime_keys.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,6 +7,7 @@
 #include "formrt/error.h"
 #include "formrt/form.h"
 #include "members.h"
+#include "runtime_keys.h"
 
 namespace formrt {
 

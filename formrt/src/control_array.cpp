@@ -1,8 +1,8 @@
 #include "formrt/control_array.h"
-#include "runtime_keys.h"
 
 #include "formrt/error.h"
 #include "formrt/form.h"
+#include "runtime_keys.h"
 
 namespace formrt {
 

@@ -1,7 +1,7 @@
 #include "formrt/dataobject.h"
-#include "runtime_keys.h"
 
 #include "formrt/error.h"
+#include "runtime_keys.h"
 
 namespace formrt {
 

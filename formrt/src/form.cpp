@@ -1,10 +1,10 @@
 #include "formrt/form.h"
-#include "runtime_keys.h"
 
 #include <algorithm>
 
 #include "control_kinds.h"
 #include "formrt/error.h"
+#include "runtime_keys.h"
 
 namespace formrt {
 

@@ -1,9 +1,9 @@
 // The form's pointer and its drawing methods. The core keeps no drawing: each call goes
 // straight to the surface, and a form without one (no display) draws nothing.
 #include "formrt/error.h"
-#include "runtime_keys.h"
 #include "formrt/form.h"
 #include "members.h"
+#include "runtime_keys.h"
 
 namespace formrt {
 

@@ -1,7 +1,7 @@
 #include "formrt/label.h"
-#include "runtime_keys.h"
 
 #include "members.h"
+#include "runtime_keys.h"
 
 namespace formrt {
 

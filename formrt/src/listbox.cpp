@@ -1,8 +1,8 @@
 #include "formrt/listbox.h"
-#include "runtime_keys.h"
 
 #include "formrt/error.h"
 #include "members.h"
+#include "runtime_keys.h"
 
 namespace formrt {
 

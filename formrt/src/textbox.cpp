@@ -1,9 +1,9 @@
 #include "formrt/textbox.h"
-#include "runtime_keys.h"
 
 #include "formrt/error.h"
 #include "formrt/form.h"
 #include "members.h"
+#include "runtime_keys.h"
 
 namespace formrt {
 
