@@ -94,7 +94,8 @@ void Member::call(std::span<const Value> args) const
 
 Control::Control(Form& form, const ControlDesign& design)
     : Left(design.left), Top(design.top), Width(design.width), Height(design.height),
-      form_(form), name_(design.name), index_(design.index), kind_(design.kind)
+      form_(form), name_(design.name), index_(design.index), kind_(design.kind),
+      tabIndex_(design.tabIndex)
 {
     auto geometry = [this](const Single&) { geometryChanged(); };
     Left.setHooks(runtime, checkCoordinate, geometry);
@@ -138,7 +139,7 @@ void Control::Drag(Integer action)
 
 bool Control::contains(Single x, Single y) const
 {
-    return x >= Left && x < Left + Width && y >= Top && y < Top + Height;
+    return form_.units().shows(Left, Top, Width, Height, x, y);
 }
 
 void Control::attach(RuntimeKey, std::unique_ptr<ControlPeer> peer)

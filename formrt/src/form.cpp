@@ -23,12 +23,28 @@ Form::~Form() = default;
 
 void Form::build()
 {
+    // Every row of one name is one control, or one element of one array of one kind.
+    for (auto row = design_.controls.begin(); row != design_.controls.end(); ++row)
+        for (auto earlier = design_.controls.begin(); earlier != row; ++earlier) {
+            if (earlier->name != row->name) continue;
+            if (!earlier->index || !row->index)
+                raise(ErrorCode::InvalidArgument, "'" + row->name + "' is designed twice");
+            if (earlier->kind != row->kind)
+                raise(ErrorCode::InvalidArgument,
+                      "'" + row->name + "': the elements of a control array are of one kind");
+            if (*earlier->index == *row->index)
+                raise(ErrorCode::AlreadyLoaded, "Object already loaded: '" + row->name + "(" +
+                                                    std::to_string(*row->index) + ")'");
+        }
     for (const auto& d : design_.controls) {
-        Control& c = add(runtime, controlKindOf(d).make(*this, d));
-        if (!d.index) continue;
+        auto made = controlKindOf(d).make(*this, d);
+        std::unique_ptr<ControlArrayBase> array;
         auto it = std::find_if(arrays_.begin(), arrays_.end(),
                                [&](const auto& a) { return a->name() == d.name; });
-        if (it == arrays_.end()) it = arrays_.insert(arrays_.end(), controlKindOf(d).makeArray(*this, d.name));
+        if (d.index && it == arrays_.end()) array = controlKindOf(d).makeArray(*this, d.name);
+        Control& c = add(runtime, std::move(made));
+        if (!d.index) continue;
+        if (array) it = arrays_.insert(arrays_.end(), std::move(array));
         (*it)->adopt(runtime, c);
     }
 }
@@ -48,6 +64,19 @@ ControlArrayBase& Form::array(std::string_view name) const
     for (const auto& a : arrays_)
         if (a->name() == name) return *a;
     raise(ErrorCode::ArrayElementMissing, "'" + String(name) + "' is not a control array");
+}
+
+Control& Form::single(std::string_view name) const
+{
+    Control* c = find(name);
+    if (!c) raise(ErrorCode::ObjectRequired, "Object required: the form has no control '" + String(name) + "'");
+    if (c->index()) raise(ErrorCode::TypeMismatch, "Type mismatch: '" + String(name) + "' is a control array");
+    return *c;
+}
+
+void Form::wrongKind(std::string_view name)
+{
+    raise(ErrorCode::TypeMismatch, "Type mismatch: '" + String(name) + "' is another kind of control");
 }
 
 void Form::attach(RuntimeKey, FormPeer& peer)
@@ -81,38 +110,56 @@ void Form::setClientSize(RuntimeKey, Single width, Single height)
 
 bool Form::dispatch(RuntimeKey, const std::function<void()>& handler)
 {
-    if (ended_) return false;
-    if (inHandler_) {  // raised by a handler (Drag 2): part of that handler's run
-        handler();
-        return true;
+    if (ended_ || inHandler_) return false;
+    runHandler(handler);
+    while (!ended_ && !raised_.empty()) {
+        const std::function<void()> next = std::move(raised_.front());
+        raised_.pop_front();
+        runHandler(next);
     }
+    raised_.clear();
+    return !ended_;
+}
+
+void Form::runHandler(const std::function<void()>& handler)
+{
     String report;
     inHandler_ = true;
     try {
         handler();
-    } catch (const RuntimeError& e) {
-        report = "runtime error " + std::to_string(e.number()) + ": " + e.what();
-    } catch (const std::exception& e) {
-        report = String("internal error: ") + e.what();
+    } catch (...) {
+        report = errorReport(std::current_exception());
     }
     inHandler_ = false;
-    if (report.empty()) return true;
+    if (report.empty()) return;
     ended_ = true;
+    // The report's box must take the mouse: nothing of the drag may stay behind it.
+    endPress(runtime);
     if (dragSource_) {
         dragSource_ = nullptr;
+        dragOver_.reset();
         if (peer_) peer_->endDragPointer();
     }
     if (onFailure_) onFailure_(report);
-    return false;
 }
 
-void Form::fire(const std::function<void()>& handler) { dispatch(runtime, handler); }
+// An event the runtime raises itself: run now, or after the running handler when one of
+// its steps (Drag 2) raised it, so that no handler runs inside another.
+void Form::fire(std::function<void()> handler)
+{
+    if (inHandler_)
+        raised_.push_back(std::move(handler));
+    else
+        dispatch(runtime, handler);
+}
 
 // -- pointer input and the drag model ----------------------------------------------------
 
 Form::Target Form::hit(Single x, Single y) const
 {
-    if (x < 0 || y < 0 || x >= clientWidth_ || y >= clientHeight_) return std::nullopt;
+    // The control drawn on the pointer's pixel, not the one whose twips hold the point:
+    // edges fall between pixels, and the user goes by what the screen shows.
+    if (!units_.shows(0, 0, clientWidth_, clientHeight_, x, y)) return std::nullopt;
     // Controls made later lie on top of the earlier ones.
     for (auto it = controls_.rbegin(); it != controls_.rend(); ++it)
         if ((*it)->Visible && (*it)->contains(x, y)) return it->get();
@@ -125,15 +172,15 @@ void Form::raiseMouse(MouseHandler Control::*event, MouseHandler Form::*formEven
     const Integer button = in.kind == PointerInput::Move ? in.buttons : in.button;
     if (target) {
         const Single x = in.x - target->Left, y = in.y - target->Top;
-        if (target->*event) fire([&] { (target->*event)(button, in.shift, x, y); });
+        if (target->*event) fire([=, shift = in.shift] { (target->*event)(button, shift, x, y); });
     } else if (this->*formEvent) {
-        fire([&] { (this->*formEvent)(button, in.shift, in.x, in.y); });
+        fire([=, this, shift = in.shift, x = in.x, y = in.y] { (this->*formEvent)(button, shift, x, y); });
     }
 }
 
 bool Form::pointer(RuntimeKey, const PointerInput& in)
 {
-    if (ended_) return true;
+    if (ended_ || inHandler_) return true;
     lastX_ = in.x;
     lastY_ = in.y;
 
@@ -214,12 +261,12 @@ void Form::dragMove(Single x, Single y)
 {
     const Target now = hit(x, y);
     auto over = [&](Control* target, Integer state) {
-        Control& source = *dragSource_;
+        Control* source = dragSource_;
         if (target) {
             if (target->DragOver)
-                fire([&] { target->DragOver(source, x - target->Left, y - target->Top, state); });
+                fire([=] { target->DragOver(*source, x - target->Left, y - target->Top, state); });
         } else if (DragOver) {
-            fire([&] { DragOver(source, x, y, state); });
+            fire([=, this] { DragOver(*source, x, y, state); });
         }
     };
     if (now == dragOver_) {
@@ -234,7 +281,7 @@ void Form::dragMove(Single x, Single y)
 
 void Form::dragDrop(Single x, Single y)
 {
-    Control& source = *dragSource_;
+    Control* source = dragSource_;
     const Target target = hit(x, y);
     // The drag is over before DragDrop runs, so the handler sees no drag in progress.
     dragSource_ = nullptr;
@@ -242,9 +289,9 @@ void Form::dragDrop(Single x, Single y)
     if (peer_) peer_->endDragPointer();
     if (!target) return;
     if (Control* c = *target) {
-        if (c->DragDrop) fire([&] { c->DragDrop(source, x - c->Left, y - c->Top); });
+        if (c->DragDrop) fire([=] { c->DragDrop(*source, x - c->Left, y - c->Top); });
     } else if (DragDrop) {
-        fire([&] { DragDrop(source, x, y); });
+        fire([=, this] { DragDrop(*source, x, y); });
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "formrt/error.h"
 #include "formrt/form.h"
+#include "runtime_keys.h"
 
 namespace formrt {
 
@@ -20,8 +21,21 @@ Integer Form::MsgBox(const String& prompt, Integer style, const String& title)
 {
     const MessageBoxRequest box = messageBox(prompt, style, title);
     // Without a window there is nobody to ask: the box counts as closed with its one button.
-    if (peer_) peer_->messageBox(box);
+    if (peer_) {
+        peer_->messageBox(box);
+        settlePointer();
+    }
     return MsgBoxResults::Ok;
+}
+
+void Form::settlePointer()
+{
+    // The form hears no input while the box is up, so the release of the press that
+    // opened it went by unheard: what the mouse holds now decides whether the press,
+    // and a drag it began, still stand.
+    if (peer_->heldButtons() != 0) return;
+    endPress(runtime);
+    if (dragSource_) endDrag(runtime, *dragSource_, false);
 }
 
 }  // namespace formrt

@@ -12,8 +12,9 @@
 
 namespace formrt {
 
-Picture::Picture(PictureKind kind, PictureImage image)
-    : kind_(kind), image_(std::make_shared<const PictureImage>(std::move(image)))
+Picture::Picture(PictureKind kind, PictureImage image, std::vector<PictureImage> larger)
+    : kind_(kind), image_(std::make_shared<const PictureImage>(std::move(image))),
+      larger_(std::make_shared<const std::vector<PictureImage>>(std::move(larger)))
 {
 }
 
@@ -454,20 +455,46 @@ Picture parsePicture(std::span<const std::uint8_t> bytes, std::string_view name)
     const std::size_t index = choosePictureEntry(directory);
     const CheckedEntry& chosen = entries[index];
 
-    PictureImage image;
-    image.width = chosen.entry.width;
-    image.height = chosen.entry.height;
-    image.hotX = chosen.entry.hotX;
-    image.hotY = chosen.entry.hotY;
-    image.name = c.name();
-    if (chosen.entry.png) {
-        image.encoding = PictureImage::Encoding::Png;
-        image.png.assign(chosen.data.begin(), chosen.data.end());
-    } else {
-        image.encoding = PictureImage::Encoding::Pixels;
-        decodeDib(c, index, chosen, image.argb);
+    const auto imageOf = [&](std::size_t i) {
+        const CheckedEntry& e = entries[i];
+        PictureImage image;
+        image.width = e.entry.width;
+        image.height = e.entry.height;
+        image.hotX = e.entry.hotX;
+        image.hotY = e.entry.hotY;
+        image.name = c.name();
+        if (e.entry.png) {
+            image.encoding = PictureImage::Encoding::Png;
+            image.png.assign(e.data.begin(), e.data.end());
+        } else {
+            image.encoding = PictureImage::Encoding::Pixels;
+            decodeDib(c, i, e, image.argb);
+        }
+        return image;
+    };
+    PictureImage image = imageOf(index);
+    std::vector<PictureImage> larger;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const PictureEntry& e = entries[i].entry;
+        // One image of each size: the one LoadPicture would take among them.
+        if (e.width <= chosen.entry.width || e.height <= chosen.entry.height) continue;
+        const auto same = std::find_if(larger.begin(), larger.end(), [&](const PictureImage& l) {
+            return l.width == e.width && l.height == e.height;
+        });
+        if (same != larger.end()) continue;
+        PictureDirectory ofThisSize{directory.kind, {}};
+        std::vector<std::size_t> at;
+        for (std::size_t j = 0; j < entries.size(); ++j)
+            if (entries[j].entry.width == e.width && entries[j].entry.height == e.height) {
+                ofThisSize.entries.push_back(entries[j].entry);
+                at.push_back(j);
+            }
+        larger.push_back(imageOf(at[choosePictureEntry(ofThisSize)]));
     }
-    return Picture(directory.kind, std::move(image));
+    std::sort(larger.begin(), larger.end(), [](const PictureImage& a, const PictureImage& b) {
+        return a.width * a.height < b.width * b.height;
+    });
+    return Picture(directory.kind, std::move(image), std::move(larger));
 }
 
 }  // namespace formrt

@@ -203,15 +203,25 @@ PngDecoder& pngDecoder()
     return decoder;
 }
 
-Picture withPixels(const Picture& picture)
+PictureImage decoded(const PictureImage& png)
 {
-    if (picture.empty() || picture.image().encoding != PictureImage::Encoding::Png || !pngDecoder())
-        return picture;
-    PictureImage image = picture.image();
+    PictureImage image = png;
     image.argb = pngDecoder()(image);
     image.png.clear();
     image.encoding = PictureImage::Encoding::Pixels;
-    return Picture(picture.kind(), std::move(image));
+    return image;
+}
+
+Picture withPixels(const Picture& picture)
+{
+    const auto isPng = [](const PictureImage& i) { return i.encoding == PictureImage::Encoding::Png; };
+    if (picture.empty() || !pngDecoder() ||
+        (!isPng(picture.image()) && std::none_of(picture.larger().begin(), picture.larger().end(), isPng)))
+        return picture;
+    std::vector<PictureImage> larger;
+    for (const PictureImage& l : picture.larger()) larger.push_back(isPng(l) ? decoded(l) : l);
+    return Picture(picture.kind(), isPng(picture.image()) ? decoded(picture.image()) : picture.image(),
+                   std::move(larger));
 }
 
 // The last pictures loaded, newest first. A program may load the same file on every mouse

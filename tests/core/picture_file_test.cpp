@@ -275,4 +275,20 @@ TEST(PictureFile, ProgramsOwnPictures)
     const std::uint32_t tip = im.argb.at(std::size_t(im.hotY) * 32 + std::size_t(im.hotX));
     EXPECT_GE(tip >> 24, 128u);
     EXPECT_LT(((tip >> 16) & 0xFF) + ((tip >> 8) & 0xFF) + (tip & 0xFF), 3u * 100u);
+
+    // Both hold the picture at 48 and 64 too, for the pointer at 1.5 and 2; the pencil
+    // points with its tip at each size (tools/draw-pictures gives 1,46 and 1,61).
+    for (const formrt::Picture* p : {&drag, &pencil}) {
+        ASSERT_EQ(p->larger().size(), 2u);
+        EXPECT_EQ(p->larger()[0].width, 48);
+        EXPECT_EQ(p->larger()[0].height, 48);
+        EXPECT_EQ(p->larger()[1].width, 64);
+        EXPECT_EQ(p->larger()[1].height, 64);
+    }
+    EXPECT_EQ(drag.larger()[1].hotX, 32);
+    EXPECT_EQ(std::make_pair(pencil.larger()[0].hotX, pencil.larger()[0].hotY), std::make_pair(1, 46));
+    EXPECT_EQ(std::make_pair(pencil.larger()[1].hotX, pencil.larger()[1].hotY), std::make_pair(1, 61));
+    const formrt::PictureImage& big = pencil.larger()[1];
+    const std::uint32_t bigTip = big.argb.at(std::size_t(big.hotY) * 64 + std::size_t(big.hotX));
+    EXPECT_GE(bigTip >> 24, 128u);
 }

@@ -7,7 +7,18 @@ way assistive technology reads them, and through screenshots of the real screen.
 Everything it starts runs in a process group of its own and is stopped by pid on exit,
 also when a test fails.
 
+At the end of each ScreenTest that has not failed already, every program of the build it
+started (one under BIN_DIR) must still run and show a window, unless the test saw it end
+(wait_exit); it is then closed as a window's close button closes it, and must end with
+status 0 and nothing on standard error that the test did not allow (allow_stderr): a
+sanitizer's report or a toolkit warning in the last step fails the test.
+
 Runs under Debian's /usr/bin/python3 (needs python3-gi and gir1.2-atspi-2.0).
+
+The desktop runs at a scale (E2E_SCALE, 1 unless set): Xvfb at 96 x the scale DPI with
+Xft.dpi set to match, as a desktop sets it, or with E2E_SCALE_CHANNEL=qt at 96 DPI with
+QT_SCALE_FACTOR for the programs. pixels(twips) and scaled(n) give the screen pixels a
+test measures against at that scale.
 
 A test script test_PROGRAM*.py beside this file:
 
@@ -27,7 +38,9 @@ A test script test_PROGRAM*.py beside this file:
         desktop.main(globals())                            # sets BIN_DIR from argv[1]
 """
 
+import math
 import os
+import re
 import shutil
 import select
 import signal
@@ -48,6 +61,39 @@ from gi.repository import Atspi, Gio, GLib  # noqa: E402
 # Sanitized builds start and react several times slower; every wait scales with this.
 SLOW = float(os.environ.get("E2E_SLOW", "1"))
 TIMEOUT = 20.0 * SLOW
+BIN_DIR = None  # the build's programs, set by main
+
+# The desktop's scale: device pixels to the pixel of 96 DPI. A desktop on X11 sets it as
+# Xft.dpi in the server's resources (what xrdb writes), and the server's own DPI says the
+# same: that is the channel "xft". The channel "qt" leaves the server at 96 DPI and sets
+# Qt's own QT_SCALE_FACTOR for the programs instead, as a user may.
+SCALE = float(os.environ.get("E2E_SCALE", "1"))
+CHANNEL = os.environ.get("E2E_SCALE_CHANNEL", "xft")
+if CHANNEL not in ("xft", "qt"):
+    raise ValueError(f"E2E_SCALE_CHANNEL is xft or qt, not {CHANNEL!r}")
+# The desktop's pointer size at that scale, in screen pixels: 32 at 1.
+POINTER_SIZE = round(32 * SCALE)
+
+
+def pixels(twips):
+    """A position in twips as a screen pixel edge at the desktop's scale. Through Xft.dpi the
+    screen's pixels are the programs' own: 1440 twips to the inch at 96 DPI times the scale,
+    to the nearest pixel, halves up. Through Qt's scale the edge goes to its nearest logical
+    pixel (15 twips), which shows from the first screen pixel at or right of it."""
+    if CHANNEL == "qt":
+        return math.ceil(math.floor(twips / 15 + 0.5) * SCALE - 1e-9)
+    return math.floor(twips * 96 * SCALE / 1440 + 0.5)
+
+
+def twips_rect(left, top, width, height):
+    """A control designed at these twips, as the screen shows it: each edge at its pixel."""
+    x, y = pixels(left), pixels(top)
+    return Rect(x, y, pixels(left + width) - x, pixels(top + height) - y)
+
+
+def scaled(n):
+    """A length in pixels at scale 1 (a place a test aims at), at the desktop's scale."""
+    return round(n * SCALE)
 
 
 def pump():
@@ -173,6 +219,39 @@ class Cursor:
         return {(i % self.width, i // self.width) for i, p in enumerate(self.argb) if p >> 24 >= 128}
 
     @staticmethod
+    def picture_entries(path):
+        """Each entry of an icon or cursor file: (width, height, hot spot). The hot spot is a
+        cursor's own from the directory, an icon's centre."""
+        with open(path, "rb") as f:
+            data = f.read()
+        kind, count = struct.unpack("<HH", data[2:6])
+        entries = []
+        for i in range(count):
+            w, h, _, _, x, y = struct.unpack("<BBBBHH", data[6 + 16 * i:6 + 16 * i + 8])
+            w, h = w or 256, h or 256
+            entries.append((w, h, (x, y) if kind == 2 else (w // 2, h // 2)))
+        return entries
+
+    def is_pointer_from(self, path):
+        """Whether this, read from the X server, is the picture file's pointer at the desktop's
+        size: the file's own image of that size with its hot spot where it has one, else the
+        smallest larger image scaled down, or the largest scaled up (see as_pointer_of)."""
+        entries = Cursor.picture_entries(path)
+        for i, (w, h, hot) in enumerate(entries):
+            if (w, h) == (POINTER_SIZE, POINTER_SIZE):
+                own = Cursor.from_picture_file(path, i)
+                return ((self.width, self.height, self.hot) == (w, h, hot)
+                        and self.opaque_colours() == own.opaque_colours())
+        by_size = sorted(range(len(entries)), key=lambda i: entries[i][0])
+        larger = [i for i in by_size if entries[i][0] >= POINTER_SIZE]
+        source = larger[0] if larger else by_size[-1]
+        with open(path, "rb") as f:
+            icon = struct.unpack("<H", f.read(4)[2:4])[0] == 1
+        size = entries[source][0]
+        hot = (POINTER_SIZE // 2,) * 2 if icon else Cursor.scaled_hot_spot(entries[source][2], size)
+        return self.as_pointer_of(Cursor.from_picture_file(path, source), hot)
+
+    @staticmethod
     def from_picture_file(path, entry=0):
         """The image of an icon or cursor file's entry, as ImageMagick decodes it (no hot spot)."""
         frame = f"{path}[{entry}]"
@@ -184,6 +263,37 @@ class Cursor:
         argb = tuple(rgba[i + 3] << 24 | rgba[i] << 16 | rgba[i + 1] << 8 | rgba[i + 2]
                      for i in range(0, 4 * width * height, 4))
         return Cursor(width, height, None, "", argb)
+
+    def blocks(self, k):
+        """The image with each pixel made a k x k block (no hot spot)."""
+        w, h = self.width * k, self.height * k
+        argb = tuple(self.argb[(y // k) * self.width + x // k] for y in range(h) for x in range(w))
+        return Cursor(w, h, None, "", argb)
+
+    def resemblance(self, other):
+        """How far two images of the same size cover the same pixels: shared over either."""
+        a, b = self.opaque(), other.opaque()
+        return len(a & b) / max(1, len(a | b))
+
+    def as_pointer_of(self, picture, hot):
+        """Whether this, read from the X server, shows picture scaled to the desktop's
+        pointer size with its hot spot at hot: the same pixels in blocks at a whole
+        multiple, nearly the same coverage otherwise."""
+        side = POINTER_SIZE
+        if (self.width, self.height) != (side, side) or self.hot != hot:
+            return False
+        if side % picture.width == 0:
+            return self.opaque_colours() == picture.blocks(side // picture.width).opaque_colours()
+        near = Cursor(side, side, None, "", tuple(
+            picture.argb[(y * picture.height // side) * picture.width + x * picture.width // side]
+            for y in range(side) for x in range(side)))
+        return self.resemblance(near) > 0.85
+
+    @staticmethod
+    def scaled_hot_spot(hot, size=32):
+        """A cursor's hot spot at the desktop's pointer size: the pixel that holds the centre
+        of the picture's own hot pixel."""
+        return tuple(min(POINTER_SIZE - 1, math.floor((v + 0.5) * POINTER_SIZE / size)) for v in hot)
 
     def opaque_colours(self):
         """The colour (RGB) of each fully opaque pixel, by (x, y)."""
@@ -250,7 +360,17 @@ class Node:
                 if c is not None]
 
     def extents(self):
-        """Where it is on the screen, in pixels."""
+        """Where it is on the screen, in pixels. Under Qt's scale Qt 6.4 reports logical
+        pixels (a known limit): they are taken to the screen pixels that show them."""
+        e = self.acc.get_extents(Atspi.CoordType.SCREEN)
+        if CHANNEL == "qt" and SCALE != 1:
+            edge = lambda v: math.ceil(v * SCALE - 1e-9)
+            x0, y0 = edge(e.x), edge(e.y)
+            return Rect(x0, y0, edge(e.x + e.width) - x0, edge(e.y + e.height) - y0)
+        return Rect(e.x, e.y, e.width, e.height)
+
+    def logical_extents(self):
+        """What AT-SPI reports, as it reports it."""
         e = self.acc.get_extents(Atspi.CoordType.SCREEN)
         return Rect(e.x, e.y, e.width, e.height)
 
@@ -297,6 +417,11 @@ class Program:
     def __init__(self, desktop, exe, args, cwd):
         self.desktop = desktop
         self.exe = str(exe)
+        # A program of this build is checked and closed at the end of the test.
+        self.checked = BIN_DIR is not None and os.path.abspath(self.exe).startswith(BIN_DIR + os.sep)
+        self._allowed = []
+        self._seen_to_end = False
+        self.closed = False
         output = tempfile.mkdtemp(dir=desktop.tmp)
         self._stdout, self._stderr = os.path.join(output, "stdout"), os.path.join(output, "stderr")
         with open(self._stdout, "wb") as out, open(self._stderr, "wb") as err:
@@ -325,6 +450,18 @@ class Program:
                                         and "showing" in w.states()), None),
                           f"a shown window of {self.exe}", timeout)
 
+    def sync(self):
+        """Two round trips to the program's accessibility bridge, which answers on the
+        thread that handles input: input the platform had taken before has been handled
+        once they return. The sign to wait for before checking that input changed nothing,
+        where the input leaves nothing else to see."""
+        app = self.application()
+        for _ in range(2):
+            app.acc.clear_cache()
+            app.acc.get_child_count()
+            for w in app.children:
+                w.acc.get_state_set()
+
     def _check_alive(self):
         if self.proc.poll() is not None:
             raise AssertionError(f"{self.exe} ended with status {self.proc.returncode}; "
@@ -348,7 +485,49 @@ class Program:
         return self.proc.poll() is None
 
     def wait_exit(self, timeout=TIMEOUT):
-        return self.proc.wait(timeout)
+        """Waits for it to end, as the test expects it to: its status is the test's to check."""
+        status = self.proc.wait(timeout)
+        self._seen_to_end = True
+        return status
+
+    def allow_stderr(self, pattern):
+        """Lines of standard error matching this regular expression are expected."""
+        self._allowed.append(re.compile(pattern))
+
+    def unexpected_stderr(self):
+        return [line for line in self.stderr().splitlines()
+                if not any(p.search(line) for p in self._allowed)]
+
+    def close(self, timeout=TIMEOUT):
+        """The end of a test: checks that it still runs and shows a window (or ended where
+        the test waited for it), closes its windows as their close buttons do, a box before
+        the window it blocks, and checks that it ended with status 0 and wrote nothing
+        unexpected to standard error. Raises AssertionError naming what was wrong."""
+        self.closed = True
+        problems = []
+        if self.proc.poll() is None:
+            if not self.x_windows():
+                problems.append("it runs but shows no window")
+            deadline = time.monotonic() + timeout
+            while self.proc.poll() is None and time.monotonic() < deadline:
+                for w in self.x_windows():
+                    self.desktop.send_close(w)
+                try:
+                    self.proc.wait(0.5 * SLOW)
+                except subprocess.TimeoutExpired:
+                    pass
+            if self.proc.poll() is None:
+                problems.append(f"it did not end within {timeout:.0f} s of its windows being closed")
+                self.stop()
+            elif self.proc.returncode != 0:
+                problems.append(f"closed, it ended with status {self.proc.returncode}")
+        elif not self._seen_to_end:
+            problems.append(f"it ended during the test with status {self.proc.returncode}")
+        unexpected = self.unexpected_stderr()
+        if unexpected:
+            problems.append("its standard error holds:\n    " + "\n    ".join(unexpected))
+        if problems:
+            raise AssertionError(f"{self.exe}: " + "; ".join(problems))
 
     def stderr(self):
         with open(self._stderr, "rb") as f:
@@ -377,13 +556,15 @@ class Desktop:
 
     One per process: the accessibility library joins one bus for the life of a process."""
 
-    def __init__(self, size=(1024, 768), window_manager=False, artifacts=None):
+    def __init__(self, size=(1024, 768), window_manager=False, artifacts=None, scale=None):
         self.size = size
+        self.scale = SCALE if scale is None else scale
         self.start_with_window_manager = window_manager
         self.artifacts = artifacts or os.environ.get("E2E_ARTIFACTS") or os.getcwd()
         self._procs = []
         self._wm = None
         self.env = None
+        self.programs = []  # every Program started, in order
 
     # --- lifetime -------------------------------------------------------------------
 
@@ -418,10 +599,13 @@ class Desktop:
 
         self.display = self._start_xvfb()
         env["DISPLAY"] = self.display
+        self._set_resources({"Xft.dpi": self.dpi})
         self.bus_address = self._start_session_bus()
         env["DBUS_SESSION_BUS_ADDRESS"] = self.bus_address
         self.a11y_address = self._enable_accessibility()
         env.update(QT_QPA_PLATFORM="xcb", QT_ACCESSIBILITY="1", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+        if CHANNEL == "qt":
+            env["QT_SCALE_FACTOR"] = str(self.scale)
 
         # This process reads the accessibility bus too, so it joins the same desktop. Programs
         # find that bus through the session bus: Qt 6.4 connects to an AT_SPI_BUS_ADDRESS
@@ -464,10 +648,20 @@ class Desktop:
             except (ProcessLookupError, subprocess.TimeoutExpired):
                 pass
 
+    @property
+    def dpi(self):
+        return round(96 * self.scale) if CHANNEL == "xft" else 96
+
+    def _set_resources(self, resources):
+        """Sets the server's resource database, as xrdb does: the root window's RESOURCE_MANAGER."""
+        text = "".join(f"{k}:\t{v}\n" for k, v in resources.items())
+        subprocess.run(["xprop", "-root", "-format", "RESOURCE_MANAGER", "8s", "-set", "RESOURCE_MANAGER", text],
+                       env=self.env, check=True, capture_output=True)
+
     def _start_xvfb(self):
         r, w = os.pipe()
         w_, h_ = self.size
-        self._spawn(["Xvfb", "-displayfd", str(w), "-screen", "0", f"{w_}x{h_}x24", "-dpi", "96",
+        self._spawn(["Xvfb", "-displayfd", str(w), "-screen", "0", f"{w_}x{h_}x24", "-dpi", str(self.dpi),
                      "-nolisten", "tcp", "-noreset"],
                     pass_fds=(w,), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                     stderr=subprocess.DEVNULL, env=self.env)
@@ -551,7 +745,14 @@ class Desktop:
 
     def start(self, exe, *args, cwd=None):
         """Starts a program as a user would, from its own folder unless told otherwise."""
-        return Program(self, exe, args, cwd or os.path.dirname(str(exe)))
+        program = Program(self, exe, args, cwd or os.path.dirname(str(exe)))
+        self.programs.append(program)
+        return program
+
+    def send_close(self, window):
+        """Asks an X window to close, as its close button does (WM_DELETE_WINDOW), with or
+        without a window manager."""
+        _send_delete_window(self.display, window)
 
     # --- real input through XTest -----------------------------------------------------
 
@@ -608,6 +809,25 @@ class Desktop:
         return subprocess.run(["xdotool", "getwindowname", str(window)], env=self.env,
                               capture_output=True, text=True, check=True).stdout.rstrip("\n")
 
+    def selection_owner(self, selection="CLIPBOARD"):
+        """The X window that owns a selection now, 0 for none."""
+        import ctypes
+        x11 = ctypes.CDLL("libX11.so.6")
+        x11.XOpenDisplay.restype = ctypes.c_void_p
+        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x11.XInternAtom.restype = ctypes.c_ulong
+        x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        x11.XGetSelectionOwner.restype = ctypes.c_ulong
+        x11.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        dpy = x11.XOpenDisplay(self.display.encode())
+        if not dpy:
+            raise RuntimeError(f"cannot open display {self.display}")
+        try:
+            return x11.XGetSelectionOwner(dpy, x11.XInternAtom(dpy, selection.encode(), 0))
+        finally:
+            x11.XCloseDisplay(dpy)
+
     def x_property(self, window, name):
         """A text property of an X window as xprop prints it, quotes removed; None when unset."""
         out = subprocess.run(["xprop", "-id", str(window), "-notype", name], env=self.env,
@@ -643,8 +863,46 @@ class Desktop:
         return path
 
     def settle(self, seconds=0.2):
-        """Gives the program time to paint what it was just told to."""
+        """Paces input, as a hand does. Never the wait before a check: wait_until what is
+        checked, and for a check that input changed nothing first wait for a sign that the
+        program handled it (Program.sync when there is nothing else to see)."""
         time.sleep(seconds * SLOW)
+
+
+def _send_delete_window(display, window):
+    import ctypes
+
+    class ClientMessage(ctypes.Structure):
+        _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                    ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                    ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+
+    class Event(ctypes.Union):  # XEvent: 24 longs whatever the member
+        _fields_ = [("client", ClientMessage), ("pad", ctypes.c_long * 24)]
+
+    x11 = ctypes.CDLL("libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+    x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    dpy = x11.XOpenDisplay(display.encode())
+    if not dpy:
+        raise RuntimeError(f"cannot open display {display}")
+    try:
+        event = Event()
+        event.client.type = 33  # ClientMessage
+        event.client.window = window
+        event.client.message_type = x11.XInternAtom(dpy, b"WM_PROTOCOLS", 0)
+        event.client.format = 32
+        event.client.data[0] = x11.XInternAtom(dpy, b"WM_DELETE_WINDOW", 0)
+        event.client.data[1] = 0  # CurrentTime
+        x11.XSendEvent(dpy, window, 0, 0, ctypes.byref(event))
+        x11.XSync(dpy, 0)
+    finally:
+        x11.XCloseDisplay(dpy)
 
 
 def _read_line(fd, what, proc):
@@ -665,13 +923,33 @@ def _read_line(fd, what, proc):
 
 
 class ScreenTest(unittest.TestCase):
-    """A case on the current desktop that keeps what the screen showed when it failed."""
+    """A case on the current desktop that keeps what the screen showed when it failed, and
+    at its end closes and checks each program of the build it started (Program.close)."""
 
     def setUp(self):
         self.screen = current()
+        self._first_program = len(self.screen.programs)
+
+    def tearDown(self):
+        # After a failure the cleanups stop what was started; its state proves nothing more.
+        if self._result is None or self._failures() > self._failures_before:
+            return
+        problems = []
+        for program in self.screen.programs[self._first_program:]:
+            if program.checked and not program.closed:
+                try:
+                    program.close()
+                except AssertionError as e:
+                    problems.append(str(e))
+        if problems:
+            self.fail("\n".join(problems))
+
+    def _failures(self):
+        return len(self._result.failures) + len(self._result.errors)
 
     def run(self, result=None):
-        before = len(result.failures) + len(result.errors) if result else 0
+        self._result = result
+        before = self._failures_before = len(result.failures) + len(result.errors) if result else 0
         outcome = super().run(result)
         if result and len(result.failures) + len(result.errors) > before:
             try:
@@ -686,7 +964,8 @@ def main(test_module_globals, **desktop_options):
     set as the script's BIN_DIR. Further arguments go to unittest (e.g. -k NAME)."""
     if len(sys.argv) < 2:
         sys.exit(f"usage: {sys.argv[0]} BIN_DIR [unittest arguments]")
-    test_module_globals["BIN_DIR"] = os.path.abspath(sys.argv[1])
+    global BIN_DIR
+    BIN_DIR = test_module_globals["BIN_DIR"] = os.path.abspath(sys.argv[1])
     for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
         signal.signal(sig, _interrupted)  # so that the desktop is stopped on the way out
     try:

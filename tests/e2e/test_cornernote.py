@@ -108,7 +108,8 @@ class Corner:
         return wait_until(lambda: self.boxes()[0] if self.boxes() else None, "the message box")
 
     def boxes_after_a_while(self):
-        self.screen.settle(0.5)
+        """The boxes shown once the press the program took has been handled."""
+        self.program.sync()
         return self.boxes()
 
 
@@ -128,6 +129,7 @@ class CornerCase(desktop.ScreenTest):
         finally:
             env.pop("QT_LOGGING_RULES", None)
         self.addCleanup(self.program.stop)
+        self.program.allow_stderr(r"^qt\.qpa\.input\.events: ")
         self.corner = Corner(self.screen, self.program)
 
     def presses_seen(self):
@@ -177,8 +179,7 @@ class CornerTest(CornerCase):
         bx, by, bw, bh = x_geometry(self.screen, frame_window(self.screen, box_window))
         self.assertFalse(Rect(bx, by, bw, bh).contains(c.x + 1, c.y + 1), "the box covers the corner")
         self.press(1, 1)
-        self.screen.settle(0.5)
-        self.assertEqual(len(c.boxes()), 1)
+        self.assertEqual(len(c.boxes_after_a_while()), 1)
 
         self.close_with_ok(box)
         self.assertTrue(self.program.running())
@@ -213,7 +214,10 @@ class CornerTest(CornerCase):
         # lie outside the client's limits and inside the outer size's.
         self.screen.xdotool("windowsize", c.window, 320, 210)
         wait_until(lambda: x_geometry(self.screen, c.window)[2:] == (320, 210), "the resize")
-        wait_until(lambda: (c.form.extents().width, c.form.extents().height) == (320, 210),
+        # Under Qt's scale the extents are logical ones taken back to the screen: a pixel
+        # either way.
+        slack = 1 if desktop.CHANNEL == "qt" else 0
+        wait_until(lambda: abs(c.form.extents().width - 320) <= slack and abs(c.form.extents().height - 210) <= slack,
                    "the program to see the resize")
         c.measure()
         x, y = c.inside()
@@ -226,6 +230,17 @@ class CornerTest(CornerCase):
         self.assertEqual(c.boxes_after_a_while(), [])
         self.press(x, y)
         self.close_with_ok(c.box())
+
+    def test_assistive_technology_is_told_where_the_window_is_on_the_screen(self):
+        c = self.corner
+        told = c.form.logical_extents()
+        on_screen = Rect(c.x, c.y, c.width, c.height)
+        if desktop.CHANNEL == "xft":
+            self.assertEqual(told, on_screen)
+        else:
+            # Under Qt's own scale Qt 6.4's bridge tells logical pixels (a known limit).
+            for reported, real in ((told.x, c.x), (told.y, c.y), (told.width, c.width), (told.height, c.height)):
+                self.assertLessEqual(abs(reported * desktop.SCALE - real), desktop.SCALE, (told, on_screen))
 
     def test_same_press_with_alt_held_opens_nothing(self):
         c = self.corner

@@ -7,12 +7,13 @@ import shutil
 import tempfile
 
 import desktop
-from desktop import Cursor, Rect, wait_until
+from desktop import Cursor, Rect, pixels, scaled, twips_rect, wait_until
 
 NAMES = ["Балбес", "Бывалый", "Трус"]
 WEEKDAYS = ["Понедельник", "Вторник", "Среда", "Четверг", "Пятница"]
-# Tops 120, 496, 872, 1248, 1624 twips; at 96 DPI 15 twips make a pixel.
-ROW_TOPS = [8, 33, 58, 83, 108]
+# The rows as designed, in twips: 375 high, each a twip below the one above.
+ROW_TOPS = [120, 496, 872, 1248, 1624]
+ROW_HEIGHT = 375
 BIN_DIR = None  # set by desktop.main from the command line
 
 
@@ -34,6 +35,7 @@ class Roster:
         # At start the day slots are the labels with no text; keep them, they fill later.
         self.slots = sorted((n for n in labels if n.name == ""), key=by_top)
         assert len(self.slots) == 5, self.window.dump()
+        self.icon = Cursor.from_picture_file(os.path.join(os.path.dirname(program_path()), "Drag1pg.ico"))
 
     def item(self, name):
         return self.list.find("list item", name)
@@ -50,8 +52,14 @@ class Roster:
         return shot.pixel(*self.at(self.client.width - 20, self.client.height - 20))
 
     def drag_name(self, name, target, button=1, modifiers=()):
+        """Drags a name from the list to target and waits for the sign that the program
+        took the release: the drag icon is no longer the pointer."""
         self.screen.drag(self.item(name).extents().center, target, button, modifiers)
-        self.screen.settle()
+        self.wait_not_dragging()
+
+    def wait_not_dragging(self):
+        return wait_until(lambda: (c := self.screen.cursor()).opaque() != self.icon.opaque() and c,
+                          "the pointer to be no longer the drag icon")
 
 
 
@@ -73,21 +81,33 @@ class RosterTest(desktop.ScreenTest):
             self.assertEqual(drawn, 0, f"something drawn in the empty slot {inside}")
 
     def assertOnlySlot(self, index, name):
-        """Slot index (1-based) shows name; the others are empty, the list is unchanged."""
-        shot = self.screen.screenshot()
-        for i, slot in enumerate(self.roster.slots, 1):
+        """Slot index (1-based) shows name; the others are empty, the list is unchanged.
+        Waits for the screen to show it, as painting follows the change."""
+        self.assertSlotsShow([name if i == index else "" for i in range(1, 6)])
+
+    def assertSlotsShow(self, names):
+        def shown(shot):
+            return all(slot.name == name and (shot.count_unlike(slot.extents().inset(3), self.roster.background(shot)) > 10) == bool(name)
+                       for slot, name in zip(self.roster.slots, names))
+        def shown_now():
+            shot = self.screen.screenshot()
+            return shot if shown(shot) else None
+        try:
+            shot = wait_until(shown_now, f"the slots to show {names}")
+        except TimeoutError:
+            shot = self.screen.screenshot()  # the checks below say what differs
+        for i, (slot, name) in enumerate(zip(self.roster.slots, names), 1):
             with self.subTest(slot=i):
-                self.assertSlotShows(shot, slot, name if i == index else "")
+                self.assertSlotShows(shot, slot, name)
         self.assertEqual([n.name for n in self.roster.list.children], NAMES)
 
     def test_start_shows_weekdays_empty_framed_slots_and_names(self):
         r = self.roster
-        self.assertEqual(r.client.width, 312)
-        self.assertEqual(r.client.height, 213)
+        self.assertEqual((r.client.width, r.client.height), (pixels(4680), pixels(3195)))
         self.assertEqual(r.window.name, "", "the title shows text")
         self.assertEqual([n.name for n in r.list.children], NAMES)
         self.assertEqual([n.name for n in r.weekdays], WEEKDAYS)
-        self.assertEqual(r.list.extents(), Rect(r.client.x + 216, r.client.y + 8, 81, 69))
+        self.assertEqual(r.list.extents(), shifted(twips_rect(3240, 120, 1215, 1035), r.client))
         for designed in ("Form1", "Label1", "Label2"):
             self.assertEqual(r.window.find_all(name=designed), [])
 
@@ -96,16 +116,24 @@ class RosterTest(desktop.ScreenTest):
         for row, (day, slot) in enumerate(zip(r.weekdays, r.slots)):
             with self.subTest(row=row + 1):
                 d, s = day.extents(), slot.extents()
-                self.assertEqual((d.x - r.client.x, d.width, d.height), (16, 81, 25))
-                self.assertEqual((s.x - r.client.x, s.width, s.height), (120, 81, 25))
-                self.assertAlmostEqual(d.y - r.client.y, ROW_TOPS[row], delta=1)
-                self.assertEqual(s.y, d.y, "weekday and slot tops differ")
+                top = ROW_TOPS[row]
+                self.assertEqual(d, shifted(twips_rect(240, top, 1215, ROW_HEIGHT), r.client))
+                self.assertEqual(s, shifted(twips_rect(1800, top, 1215, ROW_HEIGHT), r.client))
                 self.assertSlotShows(shot, slot, "")
                 # The slot has a frame on all four sides; the weekday label has none.
                 for side in edges(s):
                     self.assertGreater(fraction_unlike(shot, side, background), 0.8, f"slot side {side}")
                 for side in edges(d)[:2]:  # top and bottom: the text never reaches them
                     self.assertEqual(shot.count_unlike(side, background), 0, f"weekday side {side}")
+                # The frame is one screen pixel thick at every scale, on the slot's first and
+                # last pixel rows and columns: where a drop goes to the slot.
+                dark = lambda x, y: max(abs(a - b) for a, b in zip(shot.pixel(x, y), background)) > 48
+                mx, my = s.x + s.width // 2, s.y + s.height // 2
+                bottom, right = s.y + s.height - 1, s.x + s.width - 1
+                self.assertEqual([dark(mx, y) for y in (s.y, s.y + 1, bottom - 1, bottom)],
+                                 [True, False, False, True], "frame rows")
+                self.assertEqual([dark(x, my) for x in (s.x, s.x + 1, right - 1, right)],
+                                 [True, False, False, True], "frame columns")
 
     def test_name_dragged_with_any_button_shows_in_that_slot(self):
         cases = [  # X buttons: 1 left, 2 middle, 3 right
@@ -116,19 +144,18 @@ class RosterTest(desktop.ScreenTest):
         for what, button, modifiers, name, slot in cases:
             with self.subTest(what):
                 if self.program.running():  # each case on a fresh start
-                    self.program.stop()
+                    self.program.close()
                 self.program = self.screen.start(program_path())
                 self.roster = Roster(self.screen, self.program)
                 target = self.roster.slots[slot - 1]
                 self.roster.drag_name(name, target.extents().center, button, modifiers)
                 wait_until(lambda: target.name == name, f"slot {slot} to show {name}")
-                self.screen.settle()
                 self.assertOnlySlot(slot, name)
-        self.program.stop()
 
     def test_the_pointer_is_the_drag_icon_from_press_to_release(self):
         r = self.roster
-        icon = Cursor.from_picture_file(os.path.join(os.path.dirname(program_path()), "Drag1pg.ico"))
+        icon_file = os.path.join(os.path.dirname(program_path()), "Drag1pg.ico")
+        icon = Cursor.from_picture_file(icon_file)
         places = {
             "outside the window": r.at(r.client.width + 150, r.client.height + 150),
             "bare form": r.at(r.client.width - 40, r.client.height - 40),
@@ -138,16 +165,14 @@ class RosterTest(desktop.ScreenTest):
         for button in (1, 2, 3):
             with self.subTest(button=button):
                 self.screen.move(*r.item("Трус").extents().center)
-                self.screen.settle()
-                ordinary = self.screen.cursor()
-                self.assertNotEqual(ordinary.opaque(), icon.opaque())
+                ordinary = r.wait_not_dragging()
                 self.screen.press(button)
                 try:
                     for what, point in places.items():
                         self.screen.move(*point)
-                        shown = wait_until(lambda: (c := self.screen.cursor()).opaque() == icon.opaque() and c,
-                                           f"the drag icon as the pointer over the {what}")
-                        self.assertEqual(shown.opaque_colours(), icon.opaque_colours(), what)
+                        # At the desktop's pointer size, sharp from the file's own image of it.
+                        wait_until(lambda: self.screen.cursor().is_pointer_from(icon_file),
+                                   f"the drag icon as the pointer over the {what}")
                 finally:
                     self.screen.release(button)
                 wait_until(lambda: self.screen.cursor() == ordinary, "the ordinary pointer after the release")
@@ -161,12 +186,22 @@ class RosterTest(desktop.ScreenTest):
         wait_until(lambda: second.name == "Трус", "slot 2 to show Трус instead")
         r.drag_name("Трус", fourth.extents().center, button=3)
         wait_until(lambda: fourth.name == "Трус", "slot 4 to show Трус too")
-        self.screen.settle()
-        shot = self.screen.screenshot()
-        for i, name in enumerate(["", "Трус", "", "Трус", ""]):
+        self.assertSlotsShow(["", "Трус", "", "Трус", ""])
+
+    def test_a_drop_on_a_slots_first_pixel_row_goes_to_that_slot(self):
+        # The slots' tops fall between pixels; the row the screen shows as a slot's top is
+        # that slot's, though its upper part lies in twips of the slot above.
+        r = self.roster
+        expected = [""] * 5
+        for i, top in enumerate(ROW_TOPS):
             with self.subTest(slot=i + 1):
-                self.assertSlotShows(shot, r.slots[i], name)
-        self.assertEqual([n.name for n in r.list.children], NAMES)
+                name = NAMES[i % len(NAMES)]
+                column = pixels(1800) + 5
+                r.drag_name(name, r.at(column, pixels(top)))
+                expected[i] = name
+                wait_until(lambda: r.slot_names() == expected, f"the slots to read {expected}")
+                self.program.sync()  # and nothing after: no second slot takes it
+                self.assertEqual(r.slot_names(), expected)
 
     def test_release_anywhere_but_a_slot_writes_nothing_and_ends_the_drag(self):
         r = self.roster
@@ -176,14 +211,16 @@ class RosterTest(desktop.ScreenTest):
             "list": r.item("Трус").extents().center,
             "outside the window": r.at(r.client.width + 150, r.client.height + 150),
         }
-        for what, point in places.items():
+        for (what, point), probe in zip(places.items(), ["Трус", "Балбес"] * 2):
             with self.subTest(what):
                 r.drag_name("Бывалый", point)
-                self.assertEqual(r.slot_names(), [""] * 5)
-                # The release ended the drag: a click on a slot now writes nothing.
+                self.assertEqual(r.slot_names()[:4], [""] * 4)
+                # The release ended the drag: a click on a slot now writes nothing. A drop
+                # on the last slot after it shows when the click has been handled.
                 self.screen.click(*r.slots[0].extents().center)
-                self.screen.settle()
-                self.assertOnlySlot(0, "")
+                r.drag_name(probe, r.slots[4].extents().center)
+                wait_until(lambda: r.slots[4].name == probe, f"slot 5 to show {probe}")
+                self.assertOnlySlot(5, probe)
         # Still a working roster.
         r.drag_name("Бывалый", r.slots[0].extents().center)
         wait_until(lambda: r.slots[0].name == "Бывалый", "slot 1 to show Бывалый")
@@ -223,12 +260,18 @@ class MissingIconTest(desktop.ScreenTest):
                           if "showing" in w.states()], [box.role])
         self.assertTrue(any("Drag1pg.ico" in n.name for n in box.find_all("label")), box.dump())
         self.screen.click(*box.find("push button", "OK").extents().center)
+        program.allow_stderr(r"^dayroster: runtime error 53: ")
         status = program.wait_exit()
         report = program.stderr().splitlines()
         self.assertGreater(status, 0, "\n".join(report))  # an exit status, not a signal
         self.assertEqual(len(report), 1, "\n".join(report))
         self.assertTrue(report[0].startswith("dayroster: "), report[0])
         self.assertIn("Drag1pg.ico", report[0])
+
+
+def shifted(rect, by):
+    """A client-area rectangle on the screen."""
+    return Rect(rect.x + by.x, rect.y + by.y, rect.width, rect.height)
 
 
 def edges(rect, band=2):

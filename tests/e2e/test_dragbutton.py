@@ -6,12 +6,12 @@ import os
 import time
 
 import desktop
-from desktop import Cursor, Rect, wait_until
+from desktop import Cursor, Rect, pixels, scaled, twips_rect, wait_until
 
 TITLE = "Пример drag and drop операции"
 CAPTION = "Тащи"
-# Designed at 960, 960, 1335 x 735 twips; at 96 DPI 15 twips make a pixel.
-DESIGNED = Rect(64, 64, 89, 49)
+# Designed at 960, 960, 1335 x 735 twips.
+DESIGNED = twips_rect(960, 960, 1335, 735)
 BIN_DIR = None  # set by desktop.main from the command line
 
 
@@ -29,6 +29,28 @@ class DragButtonTest(desktop.ScreenTest):
         self.window = self.program.window()
         self.client = self.window.extents()
         self.button = self.window.find("push button", CAPTION)
+        self.icon_file = os.path.join(os.path.dirname(program_path()), "Drag1pg.ico")
+
+    def wait_dragging(self):
+        """The sign that a press began the drag: the drag icon is the pointer."""
+        return wait_until(lambda: (c := self.screen.cursor()).is_pointer_from(self.icon_file) and c,
+                          "the drag icon as the pointer")
+
+    def wait_not_dragging(self):
+        """The sign that the release ended it: the drag icon is no longer the pointer."""
+        return wait_until(lambda: not (c := self.screen.cursor()).is_pointer_from(self.icon_file) and c,
+                          "the pointer to be no longer the drag icon")
+
+    def wait_still(self, area):
+        """Waits for the screen to stop changing in area (a repaint done); returns the shot."""
+        last = [None]
+
+        def still():
+            shot = self.screen.screenshot()
+            now = tuple(shot.pixels(area))
+            same, last[0] = now == last[0], now
+            return shot if same else None
+        return wait_until(still, "the screen to be still", interval=0.1)
 
     def at(self, x, y):
         """A point of the client area, in screen pixels."""
@@ -46,8 +68,11 @@ class DragButtonTest(desktop.ScreenTest):
         """The button stands at place for a screen reader, and the screen shows it there and
         nothing else in the window."""
         wait_until(lambda: self.shown() and self.place() == place, f"the button at {place}")
-        self.screen.settle()
-        drawn = self.drawn_box()
+        expected = self.on_screen(place)
+        try:  # painting follows
+            drawn = wait_until(lambda: (d := self.drawn_box()) == expected and d, f"the button drawn at {expected}")
+        except TimeoutError:
+            drawn = self.drawn_box()
         self.assertIsNotNone(drawn, "the window shows no control")
         expected = self.on_screen(place)  # the part inside the window
         for edge in ("x", "y", "width", "height"):
@@ -55,7 +80,10 @@ class DragButtonTest(desktop.ScreenTest):
                                  f"drawn at {drawn}, standing at {expected}")
 
     def assertNothingDrawn(self):
-        self.screen.settle()
+        try:
+            wait_until(lambda: self.drawn_box() is None, "the bare form")
+        except TimeoutError:
+            pass
         self.assertIsNone(self.drawn_box(), "the window shows a control")
 
     def drawn_box(self):
@@ -102,12 +130,12 @@ class DragButtonTest(desktop.ScreenTest):
         self.move(*self.button.extents().center)
         self.screen.press()
         for x, y in ((230, 160), (240, 170), (250, 180)):
-            self.move(*self.at(x, y))
+            self.move(*self.at(scaled(x), scaled(y)))
             time.sleep(0.02)
         wait_until(lambda: not self.shown(), "the lifted button to hide")
 
     def test_start_shows_the_title_and_the_button_at_its_designed_place(self):
-        self.assertEqual((self.client.width, self.client.height), (312, 213))
+        self.assertEqual((self.client.width, self.client.height), (pixels(4680), pixels(3195)))
         self.assertEqual(self.window.name, TITLE)
         window = wait_until(self.program.x_windows, "the program's X window")[0]
         self.assertEqual(self.screen.window_title(window), TITLE)
@@ -119,6 +147,7 @@ class DragButtonTest(desktop.ScreenTest):
     def test_a_drop_centres_the_button_on_the_release_point(self):
         # The last target is near the top-left corner: the button stands partly outside.
         for target in ((200, 150), (120, 40), (20, 12)):
+            target = (scaled(target[0]), scaled(target[1]))
             with self.subTest(target=target):
                 before = self.place()
                 self.drag(self.at(*target))
@@ -138,46 +167,50 @@ class DragButtonTest(desktop.ScreenTest):
         self.lift()
         self.assertNothingDrawn()
 
-        outside = self.at(self.client.width + 120, 100)
+        outside = self.at(self.client.width + 120, scaled(100))
         self.move(*outside)
         self.assertDrawnAt(DESIGNED)  # the drag goes on outside, the button shows meanwhile
 
-        self.move(*self.at(250, 180))  # back over the form: hidden again
+        self.move(*self.at(scaled(250), scaled(180)))  # back over the form: hidden again
         wait_until(lambda: not self.shown(), "the button to hide again")
         self.assertNothingDrawn()
-        self.move(*self.at(260, 190))
+        self.move(*self.at(scaled(260), scaled(190)))
         self.move(*outside)
         self.screen.release()
         self.assertDrawnAt(DESIGNED)
 
+        self.wait_not_dragging()
         # The release ended the drag: moving over the form leaves the button be, and it
-        # can be dragged again.
-        self.move(*self.at(250, 180))
-        self.screen.settle()
+        # can be dragged again. The drag icon at the next press shows that the move was
+        # handled by then.
+        self.move(*self.at(scaled(250), scaled(180)))
+        self.move(*self.button.extents().center)
+        self.screen.press()
+        self.wait_dragging()
         self.assertDrawnAt(DESIGNED)
-        self.drag(self.at(200, 150))
+        self.screen.release()
+        self.wait_not_dragging()
+        self.drag(self.at(scaled(200), scaled(150)))
         wait_until(lambda: self.shown() and self.place() != DESIGNED, "the button to move")
 
     def test_the_pointer_is_the_drag_icon_from_press_to_release(self):
-        icon = Cursor.from_picture_file(os.path.join(os.path.dirname(program_path()), "Drag1pg.ico"))
+        icon_file = self.icon_file
         b = self.button.extents()
         self.move(*b.center)
-        self.screen.settle()
-        ordinary = self.screen.cursor()
-        self.assertNotEqual(ordinary.opaque(), icon.opaque())
+        ordinary = self.wait_not_dragging()
         places = {
             "button itself": (b.center[0] + 10, b.center[1] + 5),
-            "bare form": self.at(250, 180),
-            "outside the window": self.at(self.client.width + 120, 100),
-            "form again": self.at(260, 190),
+            "bare form": self.at(scaled(250), scaled(180)),
+            "outside the window": self.at(self.client.width + 120, scaled(100)),
+            "form again": self.at(scaled(260), scaled(190)),
         }
         self.screen.press()
         try:
             for what, point in places.items():
                 self.move(*point)
-                shown = wait_until(lambda: (c := self.screen.cursor()).opaque() == icon.opaque() and c,
-                                   f"the drag icon as the pointer over the {what}")
-                self.assertEqual(shown.opaque_colours(), icon.opaque_colours(), what)
+                # At the desktop's pointer size, sharp from the file's own image of it.
+                wait_until(lambda: self.screen.cursor().is_pointer_from(icon_file),
+                           f"the drag icon as the pointer over the {what}")
         finally:
             self.screen.release()
         wait_until(lambda: self.screen.cursor() == ordinary, "the ordinary pointer after the release")
@@ -186,20 +219,19 @@ class DragButtonTest(desktop.ScreenTest):
         b = self.button.extents()
         area = self.on_screen(DESIGNED)
         self.move(*b.center)
-        self.screen.settle()
-        before = self.screen.screenshot()  # hovered, not pressed
+        before = self.wait_still(area)  # hovered, not pressed
         self.screen.press()
         for d in (4, 8, 12):
-            self.move(b.center[0] - d, b.center[1] - d // 2)
+            self.move(b.center[0] - scaled(d), b.center[1] - scaled(d) // 2)
             time.sleep(0.02)
         # The press began the drag and never reached the button: it is not shown down.
-        self.screen.settle()
+        self.wait_dragging()
         self.assertNotIn("pressed", self.button.states())
-        during = self.screen.screenshot()
+        during = self.wait_still(area)
         changed = sum(1 for p, q in zip(during.pixels(area), before.pixels(area)) if p != q)
         self.assertEqual(changed, 0, "the button looks pressed")
         self.screen.release()
-        self.screen.settle()
+        self.wait_not_dragging()
         self.assertDrawnAt(DESIGNED)
         self.assertTrue(self.program.running())
 

@@ -9,8 +9,10 @@ import shutil
 import subprocess
 import tempfile
 
+import math
+
 import desktop
-from desktop import wait_until
+from desktop import pixels, scaled, wait_until
 
 BIN_DIR = None  # set by desktop.main from the command line
 X_LEFT, X_MIDDLE, X_RIGHT = 1, 2, 3
@@ -59,6 +61,44 @@ class XPointer:
         return shown
 
 
+class XWindow:
+    """A bare window of this process's own at a place and size the X server keeps (no window
+    manager moves it): shown on enter, gone on exit."""
+
+    def __init__(self, at, size):
+        self.at, self.size = at, size
+        self.x11 = ctypes.CDLL("libX11.so.6")
+        self.x11.XOpenDisplay.restype = ctypes.c_void_p
+        self.x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.x11.XDefaultRootWindow.restype = ctypes.c_ulong
+        self.x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        self.x11.XCreateSimpleWindow.restype = ctypes.c_ulong
+        self.x11.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                                                 ctypes.c_uint, ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong,
+                                                 ctypes.c_ulong]
+        for name in ("XMapRaised", "XDestroyWindow"):
+            getattr(self.x11, name).argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        for name in ("XFlush", "XSync", "XCloseDisplay"):
+            getattr(self.x11, name).argtypes = [ctypes.c_void_p] + ([ctypes.c_int] if name == "XSync" else [])
+
+    def __enter__(self):
+        self.display = self.x11.XOpenDisplay(os.environ["DISPLAY"].encode())
+        if not self.display:
+            raise RuntimeError("cannot open the X display")
+        root = self.x11.XDefaultRootWindow(self.display)
+        (x, y), (w, h) = self.at, self.size
+        self.window = self.x11.XCreateSimpleWindow(self.display, root, x, y, w, h, 0, 0, 0xFF0000)
+        self.x11.XMapRaised(self.display, self.window)
+        self.x11.XSync(self.display, 0)
+        return self
+
+    def __exit__(self, *exc):
+        self.x11.XDestroyWindow(self.display, self.window)
+        self.x11.XSync(self.display, 0)
+        self.x11.XCloseDisplay(self.display)
+        return False
+
+
 def cursor_file(path):
     """What a one-image 32-bit cursor file shows: (width, height, hot spot, premultiplied ARGB)."""
     with open(path, "rb") as f:
@@ -85,6 +125,51 @@ class Canvas:
         self.screen, self.program = screen, program
         self.window = program.window()
         self.client = self.window.extents()
+        self.pointer = XPointer()
+        self.pencil_file = os.path.join(os.path.dirname(program_path()), "pencil.cur")
+        self.pencil = cursor_file(self.pencil_file)
+
+    def close(self):
+        self.pointer.close()
+
+    def is_pencil(self, shown):
+        # At 1 the file's 32 image exactly; at a scale the desktop's pointer size, sharp
+        # from the file's own image of it.
+        if S == 1:
+            return shown == self.pencil
+        return shown[:2] == (desktop.POINTER_SIZE,) * 2 and self.screen.cursor().is_pointer_from(self.pencil_file)
+
+    def pointer_is(self, what):
+        shown = self.pointer.shown()
+        width, height, (hx, hy), _ = shown
+        pencil = self.is_pencil(shown)
+        if what == "pencil":
+            return pencil
+        # The cross-hair points with its centre, the arrow with its tip at the top left.
+        if what == "cross-hair":
+            return not pencil and abs(hx - width / 2) <= 2 and abs(hy - height / 2) <= 2
+        if what == "arrow":
+            return not pencil and hx < width / 4 and hy < height / 4
+        raise ValueError(what)
+
+    def wait_pointer(self, what):
+        wait_until(lambda: self.pointer_is(what), f"the {what} pointer", timeout=5 * desktop.SLOW)
+
+    def wait_drawn(self, expected, what="the drawing"):
+        """Waits for the drawn pixels to be `expected` (a set, or a test of the set) and
+        returns them; on timeout the last seen, for the test's own check to show. What a
+        user sees last is on screen only once every earlier drawing is."""
+        test = expected if callable(expected) else (lambda d: d == expected)
+        seen = [set()]
+
+        def shown():
+            seen[0] = self.drawn()
+            return test(seen[0])
+        try:
+            wait_until(shown, what)
+        except TimeoutError:
+            pass
+        return seen[0]
 
     def at(self, x, y):
         """A point of the client area, in screen pixels."""
@@ -100,22 +185,66 @@ class Canvas:
                 if max(abs(a - b) for a, b in zip(shot.pixel(x, y), background)) > 48}
 
     def press(self, x, y, button):
+        """A press; any press shows the cross-hair, the sign that the program took it."""
         self.screen.move(*self.at(x, y))
         self.screen.press(button)
-        self.screen.settle(0.05)
+        self.wait_pointer("cross-hair")
 
     def move(self, x, y):
         self.screen.move(*self.at(x, y))
-        self.screen.settle(0.05)
 
     def release(self, x, y, button):
+        """A release; any release brings back the arrow, the sign that the program took it."""
         self.screen.move(*self.at(x, y))
         self.screen.release(button)
-        self.screen.settle()
+        self.wait_pointer("arrow")
 
     def line(self, start, end):
         self.press(*start, X_LEFT)
         self.release(*end, X_LEFT)
+
+
+# Places are given as at scale 1 (`scaled` takes them to the desktop's scale); what is
+# drawn is measured in cells, the logical pixels of 15 twips that each point covers whole.
+S = desktop.SCALE
+
+
+def cell(p):
+    """The logical pixel whose screen pixels hold a screen pixel of the client area."""
+    def along(v):
+        k = math.floor(v / S)
+        while pixels(15 * k) > v:
+            k -= 1
+        while pixels(15 * (k + 1)) <= v:
+            k += 1
+        return k
+    return (along(p[0]), along(p[1]))
+
+
+def block(c):
+    """The screen pixels a logical pixel covers: its edges in twips at their pixels."""
+    return {(x, y) for x in range(pixels(15 * c[0]), pixels(15 * c[0] + 15))
+            for y in range(pixels(15 * c[1]), pixels(15 * c[1] + 15))}
+
+
+def blocks(cells):
+    return set().union(*(block(c) for c in cells)) if cells else set()
+
+
+def cells_of(drawn):
+    """The logical pixels drawn, when the drawing is made of whole ones; None otherwise."""
+    cells = {cell(p) for p in drawn}
+    return cells if blocks(cells) == drawn else None
+
+
+def at_scale(*points):
+    return [(scaled(x), scaled(y)) for x, y in points]
+
+
+def is_drawn_line(drawn, start, end):
+    """A line of whole logical pixels from the one under start to the one under end."""
+    cells = cells_of(drawn)
+    return cells is not None and is_line(cells, cell(start), cell(end))
 
 
 def is_line(pixels, start, end):
@@ -140,77 +269,79 @@ def is_line(pixels, start, end):
 class PaintTest(desktop.ScreenTest):
     def setUp(self):
         super().setUp()
-        self.pointer = XPointer()
-        self.addCleanup(self.pointer.close)
-        self.pencil = cursor_file(os.path.join(os.path.dirname(program_path()), "pencil.cur"))
         self.program = self.screen.start(program_path())
         self.addCleanup(self.program.stop)
         self.canvas = Canvas(self.screen, self.program)
-
-    def pointer_is(self, what):
-        shown = self.pointer.shown()
-        width, height, (hx, hy), _ = shown
-        if what == "pencil":
-            return shown == self.pencil
-        # The cross-hair points with its centre, the arrow with its tip at the top left.
-        if what == "cross-hair":
-            return shown != self.pencil and abs(hx - width / 2) <= 2 and abs(hy - height / 2) <= 2
-        if what == "arrow":
-            return shown != self.pencil and hx < width / 4 and hy < height / 4
-        raise ValueError(what)
+        self.addCleanup(self.canvas.close)
 
     def assertPointer(self, what):
-        wait_until(lambda: self.pointer_is(what), f"the {what} pointer", timeout=5 * desktop.SLOW)
+        self.canvas.wait_pointer(what)
 
     def test_start_shows_an_empty_window_of_the_common_frame(self):
-        self.assertEqual((self.canvas.client.width, self.canvas.client.height), (312, 213))
-        self.canvas.move(150, 100)
+        self.assertEqual((self.canvas.client.width, self.canvas.client.height), (pixels(4680), pixels(3195)))
+        self.canvas.move(scaled(150), scaled(100))
         self.assertPointer("arrow")
-        self.assertEqual(self.canvas.drawn(), set())
+        self.assertEqual(self.canvas.wait_drawn(set(), "the empty window"), set())
 
     def test_left_drag_draws_one_line_from_press_to_release(self):
         c = self.canvas
-        c.press(20, 30, X_LEFT)
+        start, end = at_scale((20, 30), (60, 50))
+        c.press(*start, X_LEFT)
         self.assertPointer("cross-hair")
-        for point in [(150, 150), (250, 20), (100, 100)]:  # nothing is drawn on the way
+        for point in at_scale((150, 150), (250, 20), (100, 100)):  # nothing is drawn on the way
             c.move(*point)
-        self.assertEqual(c.drawn(), set())
         self.assertPointer("cross-hair")
-        c.release(60, 50, X_LEFT)
+        c.release(*end, X_LEFT)
         self.assertPointer("arrow")
-        drawn = c.drawn()
-        self.assertTrue(is_line(drawn, (20, 30), (60, 50)), sorted(drawn))
+        drawn = c.wait_drawn(lambda d: is_drawn_line(d, start, end), "the line")
+        self.assertTrue(is_drawn_line(drawn, start, end), sorted(drawn))
+        # It begins and ends under the pointer.
+        self.assertIn(start, drawn)
+        self.assertIn(end, drawn)
 
     def test_right_drag_leaves_a_point_at_each_move_under_the_pencil(self):
         c = self.canvas
-        c.press(40, 120, X_RIGHT)
+        c.press(scaled(40), scaled(120), X_RIGHT)
         self.assertPointer("cross-hair")
-        points = [(50 + 12 * i, 120 - 5 * i) for i in range(1, 11)]
+        # Device pixels one apart too, so that at a fractional scale the moves fall on
+        # either kind of logical pixel, one and two screen pixels wide.
+        points = [(scaled(50 + 12 * i) + i % 2, scaled(120 - 5 * i) + i % 3) for i in range(1, 11)]
         for i, point in enumerate(points):
             c.move(*point)
             if i == 0:
                 self.assertPointer("pencil")
+            # Shown at once, under the pointer: nothing else repaints the window meanwhile.
+            wait_until(lambda: point in c.drawn(), f"the point at {point} to show",
+                       timeout=5 * desktop.SLOW)
         c.release(*points[-1], X_RIGHT)
         self.assertPointer("arrow")
-        self.assertEqual(c.drawn(), set(points), "a point where each move was reported, no line")
+        expected = blocks({cell(p) for p in points})
+        self.assertEqual(c.wait_drawn(expected), expected,
+                         "a whole logical pixel where each move was reported, no line")
 
     def test_move_with_left_and_right_held_draws_nothing(self):
         c = self.canvas
-        c.press(40, 40, X_LEFT)
+        start, *moves, end = at_scale((40, 40), (80, 90), (120, 20), (160, 120), (200, 40))
+        c.press(*start, X_LEFT)
         self.screen.press(X_RIGHT)
-        for point in [(80, 60), (120, 80), (160, 100)]:
+        for point in moves:  # off the line drawn below
             c.move(*point)
         self.assertPointer("cross-hair")
-        self.assertEqual(c.drawn(), set())
         self.screen.release(X_RIGHT)
-        c.release(160, 100, X_LEFT)
-        self.assertTrue(is_line(c.drawn(), (40, 40), (160, 100)))
+        self.assertPointer("arrow")
+        c.release(*end, X_LEFT)
+        # The line shows only when the moves before it have been handled and any point
+        # they drew would show too.
+        drawn = c.wait_drawn(lambda d: is_drawn_line(d, start, end), "the line alone")
+        self.assertTrue(is_drawn_line(drawn, start, end), sorted(drawn))
 
     def test_covering_and_uncovering_clears_only_the_covered_part(self):
         c = self.canvas
-        c.line((10, 100), (300, 100))
-        self.assertEqual(len(c.drawn()), 291)
-        at = c.at(120, 70)
+        start, end = at_scale((10, 100), (300, 100))
+        c.line(start, end)
+        full = row_of_cells(start, end)
+        self.assertEqual(c.wait_drawn(full, "the line"), full)
+        at = c.at(scaled(120), scaled(70))
         cover = self.screen.start("/usr/bin/display", "-size", "60x60", "-geometry", f"+{at[0]}+{at[1]}",
                                   "xc:red", cwd=self.screen.tmp)
         self.addCleanup(cover.stop)
@@ -222,16 +353,40 @@ class PaintTest(desktop.ScreenTest):
         cover.stop()
         wait_until(lambda: self.screen.screenshot().pixel(at[0] + 30, at[1] + 30) != (255, 0, 0),
                    "the covering window to go")
-        self.screen.settle()
-        drawn = c.drawn()
         # The other program decides exactly where its window goes while it starts: a few
         # pixels at its edges may go either way.
         edge = 4
-        outside = {(x, 100) for x in range(10, 301) if x < left - edge or x > right + edge}
+        drawn = c.wait_drawn(lambda d: not any(left + edge <= x <= right - edge for x, _ in d),
+                             "the uncovered part to be repainted")
+        outside = {p for p in full if p[0] < left - edge or p[0] > right + edge}
         self.assertEqual({p for p in drawn if p[0] < left - edge or p[0] > right + edge}, outside)
         self.assertEqual({p for p in drawn if left + edge <= p[0] <= right - edge}, set(),
                          "drawing left where the window was covered")
-        self.assertLessEqual(drawn, {(x, 100) for x in range(10, 301)})
+        self.assertLessEqual(drawn, full)
+
+    def test_uncovering_clears_exactly_the_screen_pixels_that_were_covered(self):
+        c = self.canvas
+        start, end = at_scale((10, 100), (300, 100))
+        c.line(start, end)
+        full = row_of_cells(start, end)
+        # A plain window of a size it keeps, one screen pixel off the logical grid at a
+        # fractional scale.
+        left, width = scaled(120) + 1, scaled(60) + 1
+        with XWindow(c.at(left, scaled(70)), (width, scaled(60))):
+            red = lambda: all(self.screen.screenshot().pixel(*c.at(x, start[1])) == (255, 0, 0)
+                              for x in (left, left + width - 1))
+            wait_until(red, "the window to cover the line")
+        covered = {p for p in full if left <= p[0] < left + width}
+        wait_until(lambda: not red(), "the window to go")
+        # The covered pixels are repainted in one go: once they are, the repaint is done.
+        lost = full - c.wait_drawn(lambda d: not covered & d, "the uncovered part to be repainted")
+        if desktop.CHANNEL == "qt":
+            # Under Qt's own scale the toolkit says what to repaint in logical pixels: a
+            # screen pixel more may go on each side (a known limit).
+            self.assertLessEqual(covered, lost)
+            self.assertLessEqual(lost, {p for p in full if left - 1 <= p[0] <= left + width})
+        else:
+            self.assertEqual(lost, covered)
 
     def outer_columns(self, window):
         """The first and last client column an X window covers, its border included."""
@@ -245,15 +400,26 @@ class PaintTest(desktop.ScreenTest):
 
     def test_shrinking_and_growing_clears_what_the_window_lost(self):
         c = self.canvas
-        c.line((10, 100), (300, 100))
+        start, end = at_scale((10, 100), (300, 100))
+        c.line(start, end)
         window = wait_until(self.program.x_windows, "the X window")[0]
-        self.screen.xdotool("windowsize", "--sync", window, 200, 213)
-        self.screen.settle()
-        self.screen.xdotool("windowsize", "--sync", window, 312, 213)
-        self.screen.settle()
-        self.assertEqual(c.drawn(), {(x, 100) for x in range(10, 200)})
-        c.line((250, 50), (250, 150))  # the regained part draws as before
-        self.assertEqual(c.drawn(), {(x, 100) for x in range(10, 200)} | {(250, y) for y in range(50, 151)})
+        narrow = scaled(200)
+        self.screen.xdotool("windowsize", "--sync", window, narrow, pixels(3195))
+        wait_until(lambda: c.window.extents().width == narrow, "the program to see the smaller size")
+        self.screen.xdotool("windowsize", "--sync", window, pixels(4680), pixels(3195))
+        wait_until(lambda: c.window.extents().width == pixels(4680), "the program to see the size again")
+        kept = {p for p in row_of_cells(start, end) if p[0] < narrow}
+        self.assertEqual(c.wait_drawn(kept), kept)
+        top, bottom = at_scale((250, 50), (250, 150))
+        c.line(top, bottom)  # the regained part draws as before
+        both = kept | blocks({(cell(top)[0], y) for y in range(cell(top)[1], cell(bottom)[1] + 1)})
+        self.assertEqual(c.wait_drawn(both), both)
+
+
+def row_of_cells(start, end):
+    """The screen pixels of a horizontal line of whole logical pixels from start to end."""
+    (x0, y), (x1, _) = cell(start), cell(end)
+    return blocks({(x, y) for x in range(x0, x1 + 1)})
 
 
 class MinimiseTest(desktop.ScreenTest):
@@ -262,18 +428,20 @@ class MinimiseTest(desktop.ScreenTest):
             program = screen.start(program_path())
             self.addCleanup(program.stop)
             c = Canvas(screen, program)
-            c.line((20, 30), (200, 150))
-            self.assertTrue(is_line(c.drawn(), (20, 30), (200, 150)))
+            start, end = at_scale((20, 30), (200, 150))
+            c.line(start, end)
+            self.assertTrue(is_drawn_line(c.wait_drawn(lambda d: is_drawn_line(d, start, end)), start, end))
             window = wait_until(program.x_windows, "the X window")[0]
             screen.xdotool("windowminimize", "--sync", window)
             wait_until(lambda: window not in program.x_windows(), "the window to be minimised")
             screen.xdotool("windowactivate", "--sync", window)
             wait_until(lambda: window in program.x_windows(), "the window to be restored")
-            screen.settle(0.5)
             c.client = c.window.extents()
-            self.assertEqual(c.drawn(), set())
-            c.line((30, 40), (100, 40))
-            self.assertEqual(c.drawn(), {(x, 40) for x in range(30, 101)})
+            self.assertEqual(c.wait_drawn(set(), "the restored window to be repainted"), set())
+            start, end = at_scale((30, 40), (100, 40))
+            c.line(start, end)
+            line = row_of_cells(start, end)
+            self.assertEqual(c.wait_drawn(line), line)
 
 
 class MissingPencilTest(desktop.ScreenTest):
@@ -284,16 +452,17 @@ class MissingPencilTest(desktop.ScreenTest):
         program = self.screen.start(os.path.join(folder, "mousepaint"))
         self.addCleanup(program.stop)
         c = Canvas(self.screen, program)
-        c.line((20, 30), (60, 50))  # the left button needs no pencil
+        c.line(*at_scale((20, 30), (60, 50)))  # the left button needs no pencil
         self.assertTrue(program.running())
-        c.press(100, 100, X_RIGHT)
-        c.move(110, 100)
+        c.press(scaled(100), scaled(100), X_RIGHT)
+        c.move(scaled(110), scaled(100))
         box = wait_until(lambda: next((w for w in program.application().children
                                        if w.role in ("alert", "dialog") and "showing" in w.states()), None),
                          "the report")
         self.assertTrue(any("pencil.cur" in n.name for n in box.find_all("label")), box.dump())
         self.screen.release(X_RIGHT)
         self.screen.click(*box.find("push button", "OK").extents().center)
+        program.allow_stderr(r"^mousepaint: runtime error 53: pencil\.cur")
         status = program.wait_exit()
         report = program.stderr().splitlines()
         self.assertEqual(status, 1, "\n".join(report))

@@ -164,7 +164,7 @@ class ScreenTest(desktop.ScreenTest):
             self.assertEqual(held, text, f"timed out waiting for {what}")
 
     def assertStillRunning(self, app):
-        self.screen.settle()
+        app.program.sync()
         self.assertTrue(app.program.running(), app.program.stderr())
         self.assertEqual(app.program.stderr(), "")
 
@@ -174,10 +174,12 @@ class StartTest(ScreenTest):
         app = self.start_program()
         client = app.window.extents()
         self.assertEqual(app.window.name, CAPTION)
-        self.assertEqual((client.width, client.height), (312, 213))
-        for box, left in ((app.text1, 8), (app.text2, 136)):
+        self.assertEqual((client.width, client.height), (desktop.pixels(4680), desktop.pixels(3195)))
+        for box, left in ((app.text1, 120), (app.text2, 2040)):
             e = box.extents()
-            self.assertEqual((e.x - client.x, e.y - client.y, e.width, e.height), (left, 8, 97, 169))
+            designed = desktop.twips_rect(left, 120, 1455, 2535)
+            self.assertEqual((e.x - client.x, e.y - client.y, e.width, e.height),
+                             (designed.x, designed.y, designed.width, designed.height))
             self.assertEqual(box.text(), "")
             self.assertIn("editable", box.states())
             self.assertIn("multi-line", box.states())
@@ -203,8 +205,12 @@ class BetweenTheBoxesTest(ScreenTest):
                 dragged = app.select_last(app.text1, 5)
                 xdnd_drag(self.screen, char_point(app.text1, len("keep ") + 2), app.text2.extents().center, keys)
                 wait_until(lambda: app.text2.text() == dragged, f"Text2 to hold {dragged!r}")
-                self.screen.settle()
-                self.assertEqual(app.text1.text(), "keep " + (dragged if copied else ""))
+                kept = "keep " + (dragged if copied else "")
+                try:  # a move takes the text out once the drop has answered
+                    wait_until(lambda: app.text1.text() == kept, f"Text1 to hold {kept!r}")
+                except TimeoutError:
+                    pass
+                self.assertEqual(app.text1.text(), kept)
                 self.assertEqual(app.text2.text(), dragged, "the drop replaces all of Text2")
         self.assertStillRunning(app)
 
@@ -222,7 +228,9 @@ class BetweenTheBoxesTest(ScreenTest):
             with self.subTest(what):
                 accepting, refusing = xdnd_drag(self.screen, char_point(app.text1, 5), point, via=[over_text2])
                 self.assertNotEqual(refusing, accepting, "the pointer shows that no drop is taken there")
-                self.screen.settle()
+                # The drag's pointer goes when the drag has ended; then the program is asked.
+                wait_until(lambda: self.screen.cursor() not in (accepting, refusing), "the drag to end")
+                app.program.sync()
                 self.assertEqual((app.text1.text(), app.text2.text()), ("one two", "hello"))
         self.assertStillRunning(app)
 
@@ -266,8 +274,9 @@ class WithAnotherProgramTest(ScreenTest):
 
         # Into Text1 by the clipboard, then Text1 -> an empty zenity, copied.
         self.select_all_in(zenity, view)
+        owner = self.screen.selection_owner()
         self.screen.key("ctrl+c")
-        self.screen.settle(1)
+        wait_until(lambda: self.screen.selection_owner() not in (0, owner), "zenity to own the clipboard")
         self.screen.click(*app.text1.extents().center)
         self.screen.key("ctrl+v")
         self.waitForText(app.text1, BIG, "Text1 to take the pasted text")

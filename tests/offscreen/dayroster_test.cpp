@@ -7,6 +7,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <fstream>
+
+#include "../core/reference_picture.h"
 #include "form1.h"
 #include "program.h"
 
@@ -155,7 +158,21 @@ TEST_F(Roster, TheDragShowsTheDragIconUntilTheRelease)
     ASSERT_NE(QApplication::overrideCursor(), nullptr);
     const QCursor during = *QApplication::overrideCursor();
     EXPECT_EQ(during.shape(), Qt::BitmapCursor);
-    EXPECT_EQ(during.pixmap().size(), QSize(32, 32));
+    // The icon's own pixels, as the test reads the file, pointing with its centre.
+    std::ifstream in(PROGRAM_DIR "/Drag1pg.ico", std::ios::binary);
+    const reference::Picture icon = reference::decode(std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {}));
+    EXPECT_EQ(during.hotSpot(), QPoint(icon.hotX, icon.hotY));
+    QImage expected(icon.width, icon.height, QImage::Format_ARGB32);
+    for (int y = 0; y < icon.height; ++y)
+        for (int x = 0; x < icon.width; ++x) expected.setPixel(x, y, icon.at(x, y));
+    // Compared as the pointer holds them, premultiplied.
+    expected.convertTo(QImage::Format_ARGB32_Premultiplied);
+    const QImage shown = during.pixmap().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    ASSERT_EQ(shown.size(), expected.size());
+    int differing = 0;
+    for (int y = 0; y < icon.height; ++y)
+        for (int x = 0; x < icon.width; ++x) differing += shown.pixel(x, y) != expected.pixel(x, y);
+    EXPECT_EQ(differing, 0);
     program->move(900, 2500);
     EXPECT_NE(QApplication::overrideCursor(), nullptr);
     program->release(900, 2500, Qt::RightButton);

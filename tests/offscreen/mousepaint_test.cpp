@@ -15,6 +15,7 @@
 #include <set>
 
 #include "../core/picture_builder.h"
+#include "../core/reference_picture.h"
 #include "form1.h"
 #include "program.h"
 #include "runtime_keys.h"
@@ -38,19 +39,18 @@ void writeBytes(const QString& path, const Bytes& bytes)
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
-// The image a cursor file shows and its hot spot, read without the runtime's loader.
+// The image a cursor file shows and its hot spot, read by the test's own decoder.
 struct Pencil {
     QImage image;
     QPoint hotSpot;
 
     static Pencil of(const Bytes& bytes)
     {
-        const formrt::Picture p = formrt::parsePicture(bytes, "pencil.cur");
-        const formrt::PictureImage& im = p.image();
-        QImage image(im.width, im.height, QImage::Format_ARGB32);
-        for (int y = 0; y < im.height; ++y)
-            for (int x = 0; x < im.width; ++x) image.setPixel(x, y, im.argb[std::size_t(y * im.width + x)]);
-        return {image.convertToFormat(QImage::Format_ARGB32_Premultiplied), {im.hotX, im.hotY}};
+        const reference::Picture p = reference::decode(bytes);
+        QImage image(p.width, p.height, QImage::Format_ARGB32);
+        for (int y = 0; y < p.height; ++y)
+            for (int x = 0; x < p.width; ++x) image.setPixel(x, y, p.at(x, y));
+        return {image.convertToFormat(QImage::Format_ARGB32_Premultiplied), {p.hotX, p.hotY}};
     }
 };
 
@@ -348,7 +348,10 @@ TEST_F(Paint, AnUnchangedPencilIsReusedAndAReplacedOneShowsAtTheNextMove)
 
     // The same size and hot spot, one pixel changed.
     Bytes changed = original;
-    changed[picture_test::firstImageAt + 40] ^= 0xFF;
+    // The first image's bytes begin where the directory's first entry says.
+    const std::size_t firstImage = std::size_t(changed[18]) | std::size_t(changed[19]) << 8 |
+                                   std::size_t(changed[20]) << 16 | std::size_t(changed[21]) << 24;
+    changed[firstImage + 40] ^= 0xFF;
     writeBytes(pencilPath(), changed);
     program->move(1500, 600);
     EXPECT_FALSE(form().MouseIcon.get() == first);

@@ -81,6 +81,7 @@ public:
     const String& name() const { return name_; }
     std::optional<Integer> index() const { return index_; }
     ControlKind kind() const { return kind_; }
+    Integer tabIndex() const { return tabIndex_; }  // the design's place in the tab order
     Form& form() const { return form_; }
 
     Property<Single> Left, Top, Width, Height;
@@ -101,7 +102,8 @@ public:
     DragOverHandler DragOver;
     DragDropHandler DragDrop;
 
-    bool contains(Single x, Single y) const;  // form client twips
+    // Whether the screen shows this control on the pixel under (x, y), form client twips.
+    bool contains(Single x, Single y) const;
 
     // Runtime side.
     void attach(RuntimeKey, std::unique_ptr<ControlPeer> peer);
@@ -137,6 +139,7 @@ private:
     String name_;
     std::optional<Integer> index_;
     ControlKind kind_;
+    Integer tabIndex_;
     std::unique_ptr<ControlPeer> peer_;
 };
 

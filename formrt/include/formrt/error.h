@@ -1,6 +1,7 @@
 #pragma once
 // Runtime errors. A handler never catches them: the dispatch point does, reports the
 // error and ends the program.
+#include <exception>
 #include <stdexcept>
 #include <string>
 
@@ -15,6 +16,7 @@ enum class ErrorCode : int {
     ArrayElementMissing = 340,
     AlreadyLoaded = 360,
     InvalidPropertyValue = 380,
+    ObjectRequired = 424,
     NoSuchMember = 438,
     InvalidPicture = 481,
 };
@@ -29,6 +31,11 @@ public:
 private:
     ErrorCode code_;
 };
+
+// The report of what a handler or the building of a form threw, without the program's
+// name: "runtime error N: ..." for the runtime's own errors, "internal error: ..." for
+// anything else.
+std::string errorReport(std::exception_ptr error);
 
 [[noreturn]] inline void raise(ErrorCode code, const std::string& message)
 {

@@ -1,6 +1,7 @@
 #pragma once
 // A form: built from its design, it owns its controls, raises their events through one
 // dispatch point, and runs the in-window drag model on the pointer input it is fed.
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -12,6 +13,7 @@
 #include "formrt/design.h"
 #include "formrt/drawing.h"
 #include "formrt/peer.h"
+#include "formrt/units.h"
 
 namespace formrt {
 
@@ -81,9 +83,12 @@ public:
     // Raises Load; false when it failed.
     bool raiseLoad(RuntimeKey);
     // Feeds one pointer report; true when the widget under the pointer must not react
-    // to it (a drag runs, or began with it).
+    // to it (a drag runs, or began with it, or a handler is running).
     bool pointer(RuntimeKey, const PointerInput& input);
     void setClientSize(RuntimeKey, Single width, Single height);
+    // How twips meet the screen's pixels, for hit-testing as the screen shows the controls.
+    void setUnits(RuntimeKey, const Units& units) { units_ = units; }
+    const Units& units() const { return units_; }
     Single clientWidth() const { return clientWidth_; }
     Single clientHeight() const { return clientHeight_; }
     Size outerSize() const;  // the client size while no window stands
@@ -95,24 +100,33 @@ public:
     // as after any drag, the pressed control hears no MouseUp.
     void endPress(RuntimeKey);
 
-    // The one dispatch point: runs a handler to its end; a runtime error raised in it
-    // ends the form and goes to onFailure. False when the handler failed or the form
-    // had already ended.
+    // The one dispatch point: runs a handler to its end, then the events its own steps
+    // raised (a Drag 2's DragDrop), in order; anything thrown in them ends the form and
+    // goes to onFailure. Input that arrives while a handler runs (under a message box's
+    // loop) is for a window the box blocks: it is not delivered, as the toolkit delivers
+    // none. True when the handler ran to its end and the form goes on.
     bool dispatch(RuntimeKey, const std::function<void()>& handler);
+    bool inHandler() const { return inHandler_; }
     bool ended() const { return ended_; }
     // The runtime's report of an unhandled error; the toolkit shows it and ends the program.
     void onFailure(RuntimeKey, std::function<void(const String& report)> show) { onFailure_ = std::move(show); }
 
 protected:
+    // The form class's own names for its controls; a name the design lacks or a control
+    // of another kind is a runtime error, reported as any other.
     template <class T>
     T& control(std::string_view name) const
     {
-        return dynamic_cast<T&>(*find(name));
+        Control& c = single(name);
+        if (auto* t = dynamic_cast<T*>(&c)) return *t;
+        wrongKind(name);
     }
     template <class T>
     ControlArray<T>& controlArray(std::string_view name) const
     {
-        return dynamic_cast<ControlArray<T>&>(array(name));
+        ControlArrayBase& a = array(name);
+        if (auto* t = dynamic_cast<ControlArray<T>*>(&a)) return *t;
+        wrongKind(name);
     }
     // Wires a member function as a handler: `Load = handler(&Form1::Form_Load);`
     template <class F, class... A>
@@ -127,11 +141,15 @@ private:
     using Target = std::optional<Control*>;
     Target hit(Single x, Single y) const;
     ControlArrayBase& array(std::string_view name) const;
+    Control& single(std::string_view name) const;
+    [[noreturn]] static void wrongKind(std::string_view name);
+    void settlePointer();
     void raiseMouse(MouseHandler Control::*event, MouseHandler Form::*formEvent, Control* target,
                     const PointerInput& input);
     void dragMove(Single x, Single y);
     void dragDrop(Single x, Single y);
-    void fire(const std::function<void()>& handler);
+    void fire(std::function<void()> handler);
+    void runHandler(const std::function<void()>& handler);
     void build();
     void setUpDrawing();
     void showPointer();
@@ -142,6 +160,7 @@ private:
     FormPeer* peer_ = nullptr;
     FormSurfacePeer* surface_ = nullptr;
     Single clientWidth_, clientHeight_;
+    Units units_;
 
     Control* captured_ = nullptr;  // pressed on: the mouse events go to it until released
     bool capturedForm_ = false;
@@ -151,6 +170,7 @@ private:
 
     std::function<void(const String& report)> onFailure_;
     bool inHandler_ = false;
+    std::deque<std::function<void()>> raised_;  // raised by the running handler, to run after it
     bool ended_ = false;
 };
 

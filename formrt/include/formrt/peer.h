@@ -31,6 +31,9 @@ public:
     virtual Size outerSize() const = 0;
     // Shows the box modal to the program; returns once the user has closed it.
     virtual void messageBox(const MessageBoxRequest& box) = 0;
+    // The mouse buttons held now (Button mask), as the window system last told: input
+    // to the form stops while a box is up, releases included.
+    virtual Integer heldButtons() const = 0;
     // The pointer for the whole of an in-window drag; an empty picture: the toolkit's own.
     virtual void beginDragPointer(const Picture& icon) = 0;
     virtual void endDragPointer() = 0;

@@ -38,11 +38,14 @@ struct PictureImage {
 class Picture {
 public:
     Picture() = default;
-    explicit Picture(PictureKind kind, PictureImage image);
+    explicit Picture(PictureKind kind, PictureImage image, std::vector<PictureImage> larger = {});
 
     bool empty() const { return !image_; }
     PictureKind kind() const { return kind_; }
     const PictureImage& image() const { return *image_; }
+    // The file's images larger than image() each way, smallest first, checked and decoded
+    // as it is: a pointer at a scale is drawn from the one of its size.
+    const std::vector<PictureImage>& larger() const { return *larger_; }
     // Identity: two copies of one load compare equal, and so do two loads of the same
     // bytes from the same path (LoadPicture hands back the picture it made the last time).
     bool operator==(const Picture& other) const { return image_ == other.image_; }
@@ -50,6 +53,7 @@ public:
 private:
     PictureKind kind_ = PictureKind::Icon;
     std::shared_ptr<const PictureImage> image_;
+    std::shared_ptr<const std::vector<PictureImage>> larger_ = std::make_shared<const std::vector<PictureImage>>();
 };
 
 // One entry of a file's directory, every field checked against the file and against the

@@ -1,6 +1,6 @@
 #pragma once
-// The form's drawing surface and pointer, on its window. Drawing goes into an image the
-// size of the client area that the window shows; only the rectangle a call touched is
+// The form's drawing surface and pointer, on its window. Drawing goes into an image of the
+// client area's device pixels that the window shows; only the rectangle a call touched is
 // repainted. Nothing drawn is remembered beyond that: every part of the window the system
 // asks to repaint (uncovered, mapped again after being minimised, newly exposed by a
 // resize) is cleared to the background colour first.
@@ -33,6 +33,10 @@ protected:
 
 private:
     QImage& image();  // made at the first drawing, so a form that never draws paints nothing
+    int cellAt(double cells) const;           // the logical pixel shown on a position's pixel
+    QPoint cellOf(const QPointF& cells) const;
+    QRect cellPixels(QPoint cell) const;      // a logical pixel's device pixels
+    void fill(const QList<QPoint>& cells);
     void fitImage();
     void clear(const QRegion& region);
     void paint(const QRegion& region);
@@ -42,7 +46,8 @@ private:
     Form& form_;
     const Units& units_;
     FormPointer& pointer_;
-    QImage image_;
+    QImage image_;   // device pixels
+    double ratio_ = 1;  // device pixels to the window's pixel when image_ was made
     QPointer<QWindow> handle_;  // the system's window, whose expose events say what to clear
 };
 

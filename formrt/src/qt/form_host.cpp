@@ -1,6 +1,9 @@
 #include "formrt/qt/form_host.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QWindow>
 #include <QMessageBox>
 #include <QThread>
 #include <cstdio>
@@ -8,6 +11,7 @@
 #include "form_window.h"
 #include "picture_qt.h"
 #include "formrt/app.h"
+#include "formrt/error.h"
 #include "runtime_keys.h"
 
 namespace formrt::qt {
@@ -37,19 +41,46 @@ double FormHost::twipsPerPixel() const { return window_->units().twipsPerPixel()
 
 void FormHost::fail(const String& report)
 {
-    // The report of an unhandled error: one line naming the program and the error, on
-    // standard error and in a message box; then the program ends.
-    const String& program = App.Title();
-    report_ = QString::fromStdString(program + ": " + report);
-    std::fprintf(stderr, "%s\n", report_.toLocal8Bit().constData());
-    std::fflush(stderr);
     exitCode_ = 1;
     window_->hide();
-    QMessageBox box(QMessageBox::Critical, QString::fromStdString(program), report_, QMessageBox::Ok);
-    box.exec();
+    report_ = showReport(report);
     // Before the event loop runs (a failing Load) start-up sees ended() and returns; an
     // exit asked for then would be left pending for whatever loop runs next.
     if (QThread::currentThread()->loopLevel() > 0) QCoreApplication::exit(exitCode_);
+}
+
+QString showReport(const String& report)
+{
+    // One line naming the program and the error, on standard error and in a message box;
+    // then the program ends.
+    const String& program = App.Title();
+    const QString line = QString::fromStdString(program + ": " + report);
+    std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+    std::fflush(stderr);
+    // The box must take the mouse: a drag between programs that the failing handler ran
+    // in still holds the pointer's grab and shape.
+    if (QWidget* grabber = QWidget::mouseGrabber()) grabber->releaseMouse();
+    for (QWindow* w : QGuiApplication::allWindows()) w->setMouseGrabEnabled(false);
+    while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
+    QMessageBox box(QMessageBox::Critical, QString::fromStdString(program), line, QMessageBox::Ok);
+    box.exec();
+    return line;
+}
+
+int runForm(const std::function<std::unique_ptr<Form>()>& makeForm)
+{
+    std::unique_ptr<Form> form;
+    try {
+        form = makeForm();
+    } catch (...) {
+        showReport(errorReport(std::current_exception()));
+        return 1;
+    }
+    FormHost host(std::move(form));
+    if (!host.load()) return host.exitCode();
+    host.show();
+    const int status = QApplication::exec();
+    return host.ended() ? host.exitCode() : status;
 }
 
 }  // namespace formrt::qt

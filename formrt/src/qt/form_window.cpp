@@ -1,6 +1,8 @@
 #include "form_window.h"
 
 #include <QApplication>
+#include <algorithm>
+#include <vector>
 #include <QMouseEvent>
 #include <QResizeEvent>
 #include <QScreen>
@@ -9,6 +11,7 @@
 #include "drawing_surface.h"
 #include "widget_peer.h"
 #include "runtime_keys.h"
+#include "x11_native.h"
 
 namespace formrt::qt {
 
@@ -16,6 +19,9 @@ FormWindow::FormWindow(Form& form) : form_(form), pointer_(*this)
 {
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         units_.dpi = screen->logicalDotsPerInch();
+    units_.ratio = devicePixelRatioF();
+    form_.setUnits(runtime, units_);
+    watchPointerReports();
     const FormDesign& d = form.design();
     resize(int(std::lround(units_.toPixels(d.clientWidth))),
            int(std::lround(units_.toPixels(d.clientHeight))));
@@ -27,7 +33,20 @@ FormWindow::FormWindow(Form& form) : form_(form), pointer_(*this)
     setMouseTracking(true);
     installEventFilter(this);
     form_.attach(runtime, *this);
+    applyTabOrder();
     surface_ = std::make_unique<DrawingSurface>(*this, form_, units_, pointer_);
+}
+
+void FormWindow::applyTabOrder()
+{
+    // Tab goes through the controls in the design's order, not the order they were made in.
+    std::vector<std::pair<Integer, QWidget*>> order;
+    for (const auto& c : form_.controls())
+        if (QWidget* w = widgetOf(*c); w && (w->focusPolicy() & Qt::TabFocus)) order.emplace_back(c->tabIndex(), w);
+    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (std::size_t i = 1; i < order.size(); ++i) QWidget::setTabOrder(order[i - 1].second, order[i].second);
+    // The chain is a ring: the window opens with the focus on the first of it.
+    if (!order.empty()) order.front().second->setFocus(Qt::OtherFocusReason);
 }
 
 FormWindow::~FormWindow()
@@ -48,9 +67,16 @@ void FormWindow::setCaption(const String& caption)
     setWindowTitle(fromUtf8(caption));
 }
 
+Integer FormWindow::heldButtons() const
+{
+    // The toolkit keeps the buttons of all input it took, also of input it kept from this
+    // window because a modal box blocked it.
+    return buttonMask(QGuiApplication::mouseButtons());
+}
+
 void FormWindow::beginDragPointer(const Picture& icon)
 {
-    pointer_.showDrag(icon);
+    pointer_.showDrag(icon, units_.scale());
     dragPointer_ = true;
     // The form keeps the mouse for the whole drag: the pressed widget, which held it until
     // now, may be hidden by a DragOver, and a hidden widget loses the mouse.
@@ -88,13 +114,23 @@ void FormWindow::watch(QWidget* widget, QtPeer* peer)
 
 void FormWindow::resizeEvent(QResizeEvent* event)
 {
+    syncRatio();
     form_.setClientSize(runtime, Single(units_.toTwips(event->size().width())),
                         Single(units_.toTwips(event->size().height())));
     QWidget::resizeEvent(event);
 }
 
+void FormWindow::syncRatio()
+{
+    // The scale of the screen the window is on now: it may move to another.
+    if (devicePixelRatioF() == units_.ratio) return;
+    units_.ratio = devicePixelRatioF();
+    form_.setUnits(runtime, units_);
+}
+
 bool FormWindow::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == this && event->type() == QEvent::ScreenChangeInternal) syncRatio();
     switch (event->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
@@ -110,7 +146,7 @@ bool FormWindow::eventFilter(QObject* watched, QEvent* event)
 
 bool FormWindow::mouse(QWidget* receiver, QMouseEvent* event)
 {
-    const QPointF at = receiver == this ? event->position() : receiver->mapTo(this, event->position());
+    const QPointF at = exactPosition(*this, *receiver, *event);
     PointerInput in{};
     switch (event->type()) {
     case QEvent::MouseMove: in.kind = PointerInput::Move; break;

@@ -25,6 +25,7 @@ public:
     void setCaption(const String& caption) override;
     Size outerSize() const override;                          // form_size.cpp
     void messageBox(const MessageBoxRequest& box) override;  // message_box.cpp
+    Integer heldButtons() const override;
     void beginDragPointer(const Picture& icon) override;
     void endDragPointer() override;
     std::unique_ptr<ControlPeer> createPeer(Control& control) override;
@@ -36,6 +37,8 @@ protected:
 private:
     bool mouse(QWidget* receiver, QMouseEvent* event);
     void watch(QWidget* widget, QtPeer* peer);
+    void syncRatio();
+    void applyTabOrder();
 
     Form& form_;
     Units units_;

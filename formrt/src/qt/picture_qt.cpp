@@ -2,7 +2,9 @@
 
 #include "formrt/error.h"
 
+#include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -51,7 +53,11 @@ QImage toImage(const Picture& picture)
 {
     if (picture.empty())
         return {};
-    const PictureImage& image = picture.image();
+    return imageOf(picture.image());
+}
+
+QImage imageOf(const PictureImage& image)
+{
     if (image.encoding == PictureImage::Encoding::Pixels) {
         QImage out(image.width, image.height, QImage::Format_ARGB32);
         if (out.isNull())
@@ -78,11 +84,40 @@ QPixmap toPixmap(const Picture& picture)
     return QPixmap::fromImage(toImage(picture));
 }
 
-QCursor toCursor(const Picture& picture)
+QCursor toCursor(const Picture& picture, double scale)
 {
     if (picture.empty())
         return QCursor();
-    return QCursor(toPixmap(picture), picture.image().hotX, picture.image().hotY);
+    const PictureImage& base = picture.image();
+    const int side = int(std::lround(32 * scale));
+    if (!(scale > 0) || side == 32 || side <= 0 || side > 1024)
+        return QCursor(toPixmap(picture), base.hotX, base.hotY);
+    // The picture's size at 1 is 32 x 32 (LoadPicture takes the image nearest it): the
+    // pointer grows by what the scale makes of 32. An image of the file of that size is
+    // shown as it is; else the smallest larger one is scaled down, or the largest up.
+    const double factor = double(side) / 32;
+    const QSize size(std::max(1, int(std::lround(base.width * factor))), std::max(1, int(std::lround(base.height * factor))));
+    const PictureImage* from = picture.larger().empty() ? &base : &picture.larger().back();
+    for (const PictureImage& l : picture.larger())
+        if (l.width >= size.width() && l.height >= size.height()) {
+            from = &l;
+            break;
+        }
+    if (from->width == size.width() && from->height == size.height())
+        return QCursor(QPixmap::fromImage(imageOf(*from)), from->hotX, from->hotY);
+    // Whole multiples keep every pixel a sharp block; others are smoothed.
+    const bool whole = size.width() % from->width == 0 && size.height() % from->height == 0;
+    const QImage scaled = imageOf(*from).scaled(size, Qt::IgnoreAspectRatio,
+                                                whole ? Qt::FastTransformation : Qt::SmoothTransformation);
+    // An icon points with its centre at any size; a cursor with the pixel that holds the
+    // centre of its own hot pixel.
+    const bool icon = picture.kind() == PictureKind::Icon;
+    const int hotX = icon ? size.width() / 2
+                          : std::min(size.width() - 1, int(std::floor((from->hotX + 0.5) * size.width() / from->width)));
+    const int hotY = icon ? size.height() / 2
+                          : std::min(size.height() - 1, int(std::floor((from->hotY + 0.5) * size.height() / from->height)));
+    // The pixmap is in device pixels, as the X server shows a pointer.
+    return QCursor(QPixmap::fromImage(scaled), hotX, hotY);
 }
 
 void installPngDecoder()

@@ -7,15 +7,17 @@
 
 namespace formrt::qt {
 
-void FormPointer::show(Integer pointer, const Picture& icon)
+void FormPointer::show(Integer pointer, const Picture& icon, double scale)
 {
     const bool custom = pointer == Pointers::Custom && !icon.empty();
-    if (shown_ && pointer == pointer_ && (pointer != Pointers::Custom || icon == icon_)) return;
+    if (shown_ && pointer == pointer_ && (pointer != Pointers::Custom || (icon == icon_ && scale == madeScale_)))
+        return;
     if (!window_) return;
 
-    if (custom && !(icon == madeFrom_)) {
-        made_ = toCursor(icon);  // may raise for a picture the toolkit cannot decode
+    if (custom && !(icon == madeFrom_ && scale == madeScale_)) {
+        made_ = toCursor(icon, scale);  // may raise for a picture the toolkit cannot decode
         madeFrom_ = icon;
+        madeScale_ = scale;
     }
     if (custom)
         window_->setCursor(made_);
@@ -28,9 +30,9 @@ void FormPointer::show(Integer pointer, const Picture& icon)
     icon_ = icon;
 }
 
-void FormPointer::showDrag(const Picture& icon)
+void FormPointer::showDrag(const Picture& icon, double scale)
 {
-    const QCursor cursor = icon.empty() ? QCursor(Qt::DragMoveCursor) : toCursor(icon);
+    const QCursor cursor = icon.empty() ? QCursor(Qt::DragMoveCursor) : toCursor(icon, scale);
     if (dragging_)
         QApplication::changeOverrideCursor(cursor);
     else

@@ -20,13 +20,14 @@ public:
     // Shows `pointer` (one of Pointers); `icon` for Pointers::Custom. Showing what is
     // already shown does nothing, and the pointer made from a picture is kept for as long
     // as that same picture comes back: making a system cursor is costly.
-    void show(Integer pointer, const Picture& icon);
+    // A picture is shown at the desktop's pointer size for `scale` (see toCursor).
+    void show(Integer pointer, const Picture& icon, double scale);
 
     // The drag's pointer, `icon` or the toolkit's drag pointer for an empty picture, until
     // endDrag; the form's own comes back then. It is the application's pointer, not the
     // window's: the controls' widgets keep pointers of their own (a text box's I-beam),
     // which a drag's must cover.
-    void showDrag(const Picture& icon);
+    void showDrag(const Picture& icon, double scale);
     void endDrag();
 
 private:
@@ -35,6 +36,7 @@ private:
     Integer pointer_ = 0;
     Picture icon_;      // shown with Pointers::Custom
     Picture madeFrom_;  // the picture `made_` shows
+    double madeScale_ = 0;
     QCursor made_;
     bool dragging_ = false;
 };

@@ -12,6 +12,19 @@ namespace formrt {
 
 namespace {
 
+// An X11 desktop sets its scale as Xft.dpi. Left alone, Qt 6.4 would scale logical pixels
+// by it, hand the widgets positions rounded to logical pixels and tell assistive technology
+// logical, not screen, positions. Twips need no logical pixels: the runtime takes the
+// screen's pixels at the desktop's DPI instead (10 twips a pixel at 144 DPI). Qt's own
+// scale variables, set on purpose, still scale as they always do.
+void followDesktopDpi()
+{
+    if (qEnvironmentVariableIsSet("QT_ENABLE_HIGHDPI_SCALING")) return;
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    const bool x11 = platform.startsWith("xcb") || (platform.isEmpty() && !qEnvironmentVariableIsSet("WAYLAND_DISPLAY"));
+    if (x11) qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+}
+
 // The desktop knows a program by its name: its entry is NAME.desktop, its window carries
 // the icon NAME.png that lies beside the executable.
 void identify(const QString& name, const QString& folder)
@@ -25,6 +38,7 @@ void identify(const QString& name, const QString& folder)
 
 int run(int argc, char** argv, const std::function<std::unique_ptr<Form>()>& makeForm)
 {
+    followDesktopDpi();
     QApplication application(argc, argv);
     // The platform shows the application's name in place of an empty title unless a
     // display name is set: an empty one keeps an empty caption empty.
@@ -33,11 +47,7 @@ int run(int argc, char** argv, const std::function<std::unique_ptr<Form>()>& mak
     App.setTitle(runtime, QFileInfo(QCoreApplication::applicationFilePath()).fileName().toStdString());
     identify(QFileInfo(QCoreApplication::applicationFilePath()).fileName(), QCoreApplication::applicationDirPath());
 
-    qt::FormHost host(makeForm());
-    if (!host.load()) return host.exitCode();
-    host.show();
-    const int status = QApplication::exec();
-    return host.ended() ? host.exitCode() : status;
+    return qt::runForm(makeForm);
 }
 
 }  // namespace formrt

@@ -4,21 +4,17 @@
 #include <QPointer>
 #include <QRect>
 #include <QWidget>
-#include <cmath>
 
 #include "formrt/peer.h"
 #include "formrt/units.h"
 
 namespace formrt::qt {
 
-// Edges are rounded, not sizes, so controls that touch in twips touch on screen; halves
-// round up on both sides of zero, so a control keeps its size wherever it stands.
-inline int pixelEdge(const Units& u, double twips) { return int(std::floor(u.toPixels(twips) + 0.5)); }
-
+// A control's rectangle in logical pixels, by the one rounding of its edges (Units::edge).
 inline QRect pixelRect(const Units& u, double left, double top, double width, double height)
 {
-    const int x0 = pixelEdge(u, left), y0 = pixelEdge(u, top);
-    const int x1 = pixelEdge(u, left + width), y1 = pixelEdge(u, top + height);
+    const int x0 = u.edge(left), y0 = u.edge(top);
+    const int x1 = u.edge(left + width), y1 = u.edge(top + height);
     return QRect(x0, y0, x1 - x0, y1 - y0);
 }
 

@@ -3,6 +3,7 @@
 // refuses raises the runtime's error.
 #include "picture_builder.h"
 #include "picture_qt.h"
+#include "reference_picture.h"
 
 #include "formrt/error.h"
 
@@ -116,11 +117,93 @@ TEST(PictureQt, ProgramsOwnPicturesShowTheirPixels)
 {
     for (const char* file : {"/dayroster/Drag1pg.ico", "/mousepaint/pencil.cur"}) {
         SCOPED_TRACE(file);
-        const formrt::Picture p = formrt::LoadPicture(std::string(FORMRT_SOURCE_DIR) + file);
+        const std::string path = std::string(FORMRT_SOURCE_DIR) + file;
+        std::ifstream in(path, std::ios::binary);
+        const reference::Picture expected =
+            reference::decode(std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {}));
+        const formrt::Picture p = formrt::LoadPicture(path);
         const QImage image = formrt::qt::toImage(p);
-        ASSERT_EQ(image.size(), QSize(32, 32));
-        for (int y = 0; y < 32; ++y)
-            for (int x = 0; x < 32; ++x)
-                ASSERT_EQ(image.pixel(x, y), p.image().argb[std::size_t(y * 32 + x)]);
+        ASSERT_EQ(image.size(), QSize(expected.width, expected.height));
+        for (int y = 0; y < expected.height; ++y)
+            for (int x = 0; x < expected.width; ++x)
+                ASSERT_EQ(image.pixel(x, y), expected.at(x, y)) << "pixel " << x << "," << y;
+        EXPECT_EQ(formrt::qt::toCursor(p).hotSpot(), QPoint(expected.hotX, expected.hotY));
+    }
+}
+
+// Pointers at a scale: the desktop's pointer size, 32 screen pixels a side times the scale.
+namespace {
+
+// A 32 x 32 picture whose pixels say where they are, so a scaled copy shows its mapping.
+std::uint32_t where(int x, int y) { return std::uint32_t(0x400000 + x * 0x000100 + y); }
+
+}  // namespace
+
+TEST(PictureQt, APointerAtAScaleHasTheScalesSizeAndItsHotSpotScaled)
+{
+    const formrt::Picture pencilLike = formrt::parsePicture(
+        cursor(bitmap(32, 32, 24, where, [](int x, int y) { return x > y; }), 0, 31), "c.cur");
+    const formrt::Picture page = formrt::parsePicture(icon(plainBitmap(32, 32, 8)), "i.ico");
+    const struct {
+        const char* what;
+        const formrt::Picture& picture;
+        double scale;
+        int side;
+        QPoint hot;
+    } cases[] = {
+        // The hot pixel (0, 31) spans 0..1 x 31..32; its centre scaled lies in the pixel given.
+        {"cursor at 1", pencilLike, 1, 32, {0, 31}},
+        {"cursor at 1.25", pencilLike, 1.25, 40, {0, 39}},   // 0.625, 39.375
+        {"cursor at 1.5", pencilLike, 1.5, 48, {0, 47}},     // 0.75, 47.25
+        {"cursor at 2", pencilLike, 2, 64, {1, 63}},         // 1, 63
+        {"icon at 1.5", page, 1.5, 48, {24, 24}},            // its centre
+        {"icon at 2", page, 2, 64, {32, 32}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QCursor pointer = formrt::qt::toCursor(c.picture, c.scale);
+        EXPECT_EQ(pointer.pixmap().size(), QSize(c.side, c.side));
+        EXPECT_EQ(pointer.pixmap().devicePixelRatio(), 1.0);
+        EXPECT_EQ(pointer.hotSpot(), c.hot);
+    }
+    // At 2 every pixel of the picture is a sharp 2 x 2 block.
+    const QImage doubled = formrt::qt::toCursor(pencilLike, 2).pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const std::uint32_t expected = (x / 2 > y / 2) ? 0u : 0xFF000000u | where(x / 2, y / 2);
+            ASSERT_EQ(qAlpha(doubled.pixel(x, y)) ? doubled.pixel(x, y) : 0u, expected) << x << "," << y;
+        }
+}
+
+TEST(PictureQt, APointerAtAScaleTakesTheFilesImageOfItsSize)
+{
+    // 32, 64 and 48 in that order, each of one colour and with a hot spot of its own.
+    const auto plain = [](int side, std::uint32_t colour) {
+        return bitmap(side, side, 24, [colour](int, int) { return colour; }, [](int, int) { return false; });
+    };
+    const formrt::Picture p = formrt::parsePicture(
+        File{2, {plain(32, 0x111111), plain(64, 0x222222), plain(48, 0x333333)}, {{1, 2}, {5, 60}, {7, 40}}}.bytes(),
+        "three.cur");
+    EXPECT_EQ(p.image().width, 32);
+    const struct {
+        double scale;
+        int side;
+        QPoint hot;
+        QRgb colour;
+    } cases[] = {
+        {1, 32, {1, 2}, 0xFF111111},
+        {1.5, 48, {7, 40}, 0xFF333333},  // the file's own, not 32's scaled
+        {2, 64, {5, 60}, 0xFF222222},
+        // No image of 40: the 48 one scaled down, its hot spot with it (7.5 x 40/48, 40.5 x 40/48).
+        {1.25, 40, {6, 33}, 0xFF333333},
+        // Nothing as large: the largest scaled up (5.5 x 80/64, 60.5 x 80/64).
+        {2.5, 80, {6, 75}, 0xFF222222},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scale);
+        const QCursor pointer = formrt::qt::toCursor(p, c.scale);
+        EXPECT_EQ(pointer.pixmap().size(), QSize(c.side, c.side));
+        EXPECT_EQ(pointer.hotSpot(), c.hot);
+        EXPECT_EQ(pointer.pixmap().toImage().pixel(c.side / 2, c.side / 2), c.colour);
     }
 }

@@ -3,6 +3,7 @@
 // Needs a QApplication.
 #include <QString>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 #include "formrt/form.h"
@@ -10,6 +11,15 @@
 namespace formrt::qt {
 
 class FormWindow;
+
+// The runtime's start-up on a running QApplication: builds the form, raises its Load,
+// shows the window and runs the events until it closes. An error while the form is built
+// gets the same report as one in a handler. Returns the program's exit status.
+int runForm(const std::function<std::unique_ptr<Form>()>& makeForm);
+
+// The report of an unhandled error, "PROGRAM: " and `report`, on standard error and in a
+// message box; returns once the box is closed, with the line it showed.
+QString showReport(const String& report);
 
 class FormHost {
 public:
