@@ -1,8 +1,8 @@
 #pragma once
 // An independent reading of the programs' own picture files, kept apart from the
-// runtime's parser so that a test comparing with it can catch the parser: one entry, an
-// uncompressed 32-bit bitmap (blue, green, red, alpha; rows stored bottom up) followed by
-// its mask. Anything else is refused.
+// runtime's parser so that a test comparing with it can catch the parser: the entry of a
+// given size, an uncompressed 32-bit bitmap (blue, green, red, alpha; rows stored bottom
+// up) followed by its mask. Anything else is refused.
 #include <cstdint>
 #include <stdexcept>
 #include <vector>
@@ -16,7 +16,8 @@ struct Picture {
     std::uint32_t at(int x, int y) const { return argb[std::size_t(y * width + x)]; }
 };
 
-inline Picture decode(const std::vector<std::uint8_t>& b)
+// The entry `size` pixels wide: the one a pointer at scale 1 shows is 32.
+inline Picture decode(const std::vector<std::uint8_t>& b, int size = 32)
 {
     auto u16 = [&](std::size_t at) {
         if (at + 2 > b.size()) throw std::runtime_error("reference decoder: file cut short");
@@ -24,18 +25,23 @@ inline Picture decode(const std::vector<std::uint8_t>& b)
     };
     auto u32 = [&](std::size_t at) { return std::uint32_t(u16(at) | u16(at + 2) << 16); };
     const unsigned type = u16(2);
-    if (u16(0) != 0 || (type != 1 && type != 2) || u16(4) != 1)
-        throw std::runtime_error("reference decoder: not a one-entry icon or cursor file");
+    if (u16(0) != 0 || (type != 1 && type != 2) || u16(4) == 0)
+        throw std::runtime_error("reference decoder: not an icon or cursor file");
+    std::size_t entry = 6;
+    for (unsigned i = 0;; ++i, entry += 16) {
+        if (i == u16(4)) throw std::runtime_error("reference decoder: no entry of the size asked for");
+        if ((b.at(entry) ? b[entry] : 256) == size) break;
+    }
     Picture p;
-    p.width = b[6] ? b[6] : 256;
-    p.height = b[7] ? b[7] : 256;
-    const std::size_t bmp = u32(18);
+    p.width = b[entry] ? b[entry] : 256;
+    p.height = b[entry + 1] ? b[entry + 1] : 256;
+    const std::size_t bmp = u32(entry + 12);
     if (u32(bmp) != 40 || int(u32(bmp + 4)) != p.width || int(u32(bmp + 8)) != 2 * p.height ||
         u16(bmp + 14) != 32 || u32(bmp + 16) != 0)
         throw std::runtime_error("reference decoder: not an uncompressed 32-bit bitmap");
     if (type == 2) {
-        p.hotX = int(u16(10));
-        p.hotY = int(u16(12));
+        p.hotX = int(u16(entry + 4));
+        p.hotY = int(u16(entry + 6));
     } else {
         p.hotX = p.width / 2;
         p.hotY = p.height / 2;

@@ -358,8 +358,8 @@ TEST_F(Paint, AnUnchangedPencilIsReusedAndAReplacedOneShowsAtTheNextMove)
     EXPECT_TRUE(showsPencil(changed));
     EXPECT_NE(window()->cursor().pixmap().cacheKey(), pointer);
 
-    // Another cursor altogether.
-    const Bytes other = picture_test::cursor(picture_test::plainBitmap(16, 16), 5, 7);
+    // Another cursor altogether, of the pointer's size.
+    const Bytes other = picture_test::cursor(picture_test::plainBitmap(32, 32), 5, 7);
     writeBytes(pencilPath(), other);
     program->move(1800, 600);
     EXPECT_TRUE(showsPencil(other));
