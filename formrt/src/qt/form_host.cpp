@@ -8,6 +8,7 @@
 #include <QThread>
 #include <cstdio>
 
+#include "convert.h"
 #include "form_window.h"
 #include "picture_qt.h"
 #include "formrt/app.h"
@@ -54,7 +55,7 @@ QString showReport(const String& report)
     // One line naming the program and the error, on standard error and in a message box;
     // then the program ends.
     const String& program = App.Title();
-    const QString line = QString::fromStdString(program + ": " + report);
+    const QString line = fromUtf8(program + ": " + report);
     std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
     std::fflush(stderr);
     // The box must take the mouse: a drag between programs that the failing handler ran
@@ -62,7 +63,7 @@ QString showReport(const String& report)
     if (QWidget* grabber = QWidget::mouseGrabber()) grabber->releaseMouse();
     for (QWindow* w : QGuiApplication::allWindows()) w->setMouseGrabEnabled(false);
     while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
-    QMessageBox box(QMessageBox::Critical, QString::fromStdString(program), line, QMessageBox::Ok);
+    QMessageBox box(QMessageBox::Critical, fromUtf8(program), line, QMessageBox::Ok);
     box.exec();
     return line;
 }
