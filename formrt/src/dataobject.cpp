@@ -23,8 +23,21 @@ Value DataObject::GetData(const Value& format) const
 {
     const Long f = knownFormat(format);
     if (auto it = held_.find(f); it != held_.end()) return it->second;
-    if (offers_ && offers_(f)) return read_(f);
+    if (offers_ && offers_(f)) {
+        if (auto data = read_(f)) return *data;
+        raise(ErrorCode::InvalidArgument, "the data in clipboard format " + std::to_string(f) + " did not arrive");
+    }
     raise(ErrorCode::InvalidArgument, "the data holds nothing in clipboard format " + std::to_string(f));
+}
+
+bool DataObject::receive(RuntimeKey, Long format)
+{
+    if (held_.count(format)) return true;
+    if (!offers_ || !offers_(format)) return false;
+    auto data = read_(format);
+    if (!data) return false;
+    held_[format] = std::move(*data);
+    return true;
 }
 
 DataObject DataObject::offered(RuntimeKey, Offers offers, Reader read)

@@ -75,6 +75,9 @@ Long TextBox::drop(RuntimeKey, DataObject& data, Long allowed, Long proposed, In
                    Single x, Single y)
 {
     if (!acceptsDrop(runtime, data)) return DropEffects::None;
+    // Text that was offered but never came fails the drop: no handler, nothing changes.
+    if (data.hasFormat(ClipboardFormats::Text) && !data.receive(runtime, ClipboardFormats::Text))
+        return DropEffects::None;
     const Long offered = reportedEffect(proposed, allowed, DropEffects::None);
     Long effect = offered;
     if (OLEDragDrop) {

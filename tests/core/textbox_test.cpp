@@ -65,6 +65,32 @@ TEST(DataObject, OfferedDataIsReadOnlyWhenAskedFor)
     EXPECT_EQ(reads, 1) << "data that is not offered is never read";
 }
 
+TEST(DataObject, DataThatNeverCameIsNotEmptyText)
+{
+    struct Case {
+        const char* what;
+        std::optional<String> read;
+    };
+    const Case cases[] = {{"text", String("abc")}, {"0 bytes", String()}, {"nothing came", std::nullopt}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int reads = 0;
+        DataObject d = DataObject::offered(runtime, [](Long f) { return f == ClipboardFormats::Text; },
+                                           [&](Long) { ++reads; return c.read; });
+        EXPECT_EQ(d.receive(runtime, ClipboardFormats::Text), c.read.has_value());
+        EXPECT_TRUE(d.hasFormat(ClipboardFormats::Text)) << "it was offered all the same";
+        if (c.read) {
+            EXPECT_EQ(d.GetData(Long(1)), Value(*c.read));
+            EXPECT_EQ(d.text(), c.read);
+            EXPECT_EQ(reads, 1) << "received data is kept, not read again";
+        } else {
+            EXPECT_EQ(errorOf([&] { d.GetData(Long(1)); }), ErrorCode::InvalidArgument);
+        }
+    }
+    DataObject none = DataObject::offered(runtime, [](Long) { return false; }, [](Long) { return String("x"); });
+    EXPECT_FALSE(none.receive(runtime, ClipboardFormats::Text)) << "what is not offered is not received";
+}
+
 class BoxForm : public Form {
 public:
     BoxForm() : Form(designed()), Box(control<TextBox>("Box"))
@@ -239,6 +265,46 @@ TEST(TextBox, ARefusedDropRaisesNothing)
     EXPECT_EQ(f.Box.drop(runtime, text, 3, 2, 1, 0, 0, 0), DropEffects::Move);
     f.Box.OLEDropMode = 1;
     EXPECT_EQ(f.Box.drop(runtime, text, 3, 2, 1, 0, 0, 0), DropEffects::None);
+}
+
+TEST(TextBox, ADropWhoseTextNeverCameChangesNothing)
+{
+    struct Case {
+        const char* what;
+        Integer mode;
+        bool handled;
+        std::optional<String> read;
+        Long reported;
+        const char* text;  // the box's text after the drop
+    };
+    const Case cases[] = {
+        {"automatic, handled: text", 2, true, String("abc"), 2, "abc"},
+        {"automatic, handled: 0 bytes empty the box", 2, true, String(), 2, ""},
+        {"automatic, handled: nothing came", 2, true, std::nullopt, 0, "before"},
+        {"manual, handled: nothing came", 1, true, std::nullopt, 0, "before"},
+        {"automatic, unhandled: text", 2, false, String("abc"), 2, "before"},  // no widget to put it in
+        {"automatic, unhandled: nothing came", 2, false, std::nullopt, 0, "before"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BoxForm f;
+        f.Box.OLEDropMode = c.mode;
+        int raised = 0;
+        if (c.handled)
+            f.Box.OLEDragDrop = [&](DataObject& Data, Long& Effect, Integer, Integer, Single, Single) {
+                ++raised;
+                f.Box.Text = Data.GetData(Integer(1)).toString();
+                Effect = 2;
+            };
+        f.Box.Text = "before";
+        DataObject data = DataObject::offered(runtime, [](Long fmt) { return fmt == ClipboardFormats::Text; },
+                                              [&](Long) { return c.read; });
+        EXPECT_EQ(f.Box.drop(runtime, data, 3, 2, 1, 0, 0, 0), c.reported);
+        EXPECT_EQ(raised, c.handled && c.read ? 1 : 0);
+        EXPECT_EQ(f.Box.Text.get(), c.text);
+        EXPECT_TRUE(f.reports.empty()) << "a failed drop is no error of the program";
+        EXPECT_FALSE(f.ended());
+    }
 }
 
 TEST(TextBox, AnErrorInOLEDragDropIsReportedAndTheDropRefused)

@@ -71,6 +71,7 @@ public:
         program_.press(a.first, a.second);
         program_.move(a.first + step / 2, a.second);
         program_.move(a.first + step, a.second);
+        QCoreApplication::sendPostedEvents();  // the drag begins once the move is handled
         // The desktop's drag returns at once offscreen; its object lives until deleted later.
         const auto drags = edit(name)->findChildren<QDrag*>();
         program_.release(a.first + step, a.second);

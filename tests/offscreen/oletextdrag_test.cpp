@@ -148,6 +148,24 @@ TEST_F(TextDrag, APressOnTheSelectionWithoutMovingPlacesTheCaret)
     EXPECT_TRUE(edit("Text1")->findChildren<QDrag*>().isEmpty());
 }
 
+TEST_F(TextDrag, AReleaseDeliveredRightAfterTheMoveEndsThePressAsAClick)
+{
+    // The toolkit can deliver a release straight after a move it makes up for it, before
+    // anything else runs: no drag may begin then, for no release would end it.
+    box("Text1").Text = "one two three";
+    boxes->select("Text1", 4, 7);
+    const auto p = boxes->at("Text1", 5);
+    const double far = (QApplication::startDragDistance() + 2) * program->host().twipsPerPixel();
+    program->press(p.first, p.second);
+    program->move(p.first + far, p.second);
+    program->release(p.first + far, p.second);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_TRUE(edit("Text1")->findChildren<QDrag*>().isEmpty());
+    EXPECT_EQ(String(box("Text1").SelText), "");
+    EXPECT_EQ(edit("Text1")->textCursor().position(), 5) << "the caret goes where the press was";
+    EXPECT_EQ(text("Text1"), "one two three");
+}
+
 TEST_F(TextDrag, ADroppedTextReplacesAllOfText2WhereverItLands)
 {
     const auto data = textData("abc");
@@ -234,6 +252,60 @@ TEST_F(TextDrag, ADragWithoutTextIsRefusedAndTheHandlerNeverRuns)
         EXPECT_EQ(text("Text2"), "hello");
     }
     EXPECT_FALSE(program->host().ended()) << "GetData was never asked for text that is not there";
+}
+
+// What another program's offer of text hands over when asked: the window system gives a
+// null array when no data came, an empty one for 0 bytes.
+class OfferedText : public QMimeData {
+public:
+    OfferedText(QStringList formats, QByteArray bytes) : formats_(std::move(formats)), bytes_(std::move(bytes)) {}
+    QStringList formats() const override { return formats_; }
+    bool hasFormat(const QString& f) const override { return formats_.contains(f); }
+    mutable int reads = 0;  // of any format: each one a wait for the other program
+
+protected:
+    QVariant retrieveData(const QString& f, QMetaType) const override
+    {
+        if (!formats_.contains(f)) return {};
+        ++reads;
+        return bytes_;
+    }
+
+private:
+    QStringList formats_;
+    QByteArray bytes_;
+};
+
+TEST_F(TextDrag, ADropWhoseTextNeverCameLeavesText2AndTellsTheSource)
+{
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        bool dropped;
+        const char* text2;
+    };
+    const Case cases[] = {
+        {"text", QByteArray("abc"), true, "abc"},
+        {"0 bytes", QByteArray(""), true, ""},
+        {"no data came", QByteArray(), false, "hello"},
+    };
+    const QStringList offers[] = {{"text/plain;charset=utf-8", "text/plain"}, {"text/plain"}};
+    for (const QStringList& formats : offers) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(formats.join(",").toStdString() + ": " + c.what);
+            box("Text2").Text = "hello";
+            OfferedText data(formats, c.bytes);
+            const DropAnswer answer = dropOn(*program, middleOf("Text2"), data);
+            EXPECT_TRUE(answer.accepted) << "it offers text";
+            EXPECT_EQ(answer.dropped, c.dropped);
+            if (!c.dropped) {
+                EXPECT_EQ(answer.action, Qt::IgnoreAction) << "the source hears of no effect";
+            }
+            EXPECT_EQ(text("Text2"), c.text2);
+            EXPECT_EQ(data.reads, 1) << "read once, at the drop";
+        }
+    }
+    EXPECT_FALSE(program->host().ended());
 }
 
 TEST_F(TextDrag, LargeAndAwkwardTextTravelsIntact)

@@ -1,7 +1,7 @@
 #pragma once
 // The data that travels with a drag and drop between programs, kept under clipboard
-// formats. A dropped object reads the other program's data only when asked, so a large
-// offer costs nothing until the handler takes it.
+// formats. A dragged-over object reads nothing; a dropped one reads the other program's
+// data once, at the drop, and keeps it: a drop whose data never comes is a failed drop.
 #include <functional>
 #include <map>
 #include <optional>
@@ -34,12 +34,17 @@ public:
     // Runtime side -------------------------------------------------------------------
 
     // Data that another program offers: `offers` tells whether a format is there, `read`
-    // fetches it. Both are called only while the drop is delivered.
+    // fetches it, or gives nothing when no data came (the other program did not answer,
+    // refused, or is gone), which is not the same as empty data. Both are called only
+    // while the drop is delivered.
     using Offers = std::function<bool(Long format)>;
-    using Reader = std::function<String(Long format)>;
+    using Reader = std::function<std::optional<String>(Long format)>;
     static DataObject offered(RuntimeKey, Offers offers, Reader read);
 
     bool hasFormat(Long format) const;
+    // Reads an offered format into the object, once; false when it is not offered or its
+    // data did not come.
+    bool receive(RuntimeKey, Long format);
     // The text to offer to other programs, if the object holds text.
     std::optional<String> text() const;
 

@@ -34,12 +34,16 @@ bool offersText(const QMimeData& mime)
                        [](const QString& f) { return f == plainTextFormat || isUtf8Text(f); });
 }
 
-// Bytes that are not UTF-8 become replacement characters.
-QString textOf(const QMimeData& mime)
+// The dropped text, read once: the toolkit gives a null array when no data came (no
+// answer in time, a refusal, or the source's window gone) and an empty one for text of
+// 0 bytes. Bytes that are not UTF-8 become replacement characters.
+std::optional<QString> textOf(const QMimeData& mime)
 {
-    for (const QString& f : mime.formats())
-        if (isUtf8Text(f)) return QString::fromUtf8(mime.data(f));
-    return mime.text();
+    const QStringList formats = mime.formats();
+    const auto utf8 = std::find_if(formats.begin(), formats.end(), isUtf8Text);
+    const QByteArray bytes = mime.data(utf8 != formats.end() ? *utf8 : plainTextFormat);
+    if (bytes.isNull()) return std::nullopt;
+    return QString::fromUtf8(bytes);
 }
 
 DataObject dataOf(const QMimeData* mime)
@@ -47,7 +51,10 @@ DataObject dataOf(const QMimeData* mime)
     return DataObject::offered(
         runtime,
         [mime](Long format) { return mime && format == ClipboardFormats::Text && offersText(*mime); },
-        [mime](Long) { return toUtf8(textOf(*mime)); });
+        [mime](Long) -> std::optional<String> {
+            if (auto text = textOf(*mime)) return toUtf8(*text);
+            return std::nullopt;
+        });
 }
 
 class TextBoxWidget : public QPlainTextEdit {
@@ -93,7 +100,9 @@ protected:
     void insertFromMimeData(const QMimeData* source) override
     {
         if (!canInsertFromMimeData(source)) return;
-        textCursor().insertText(textOf(*source));
+        const auto text = textOf(*source);
+        if (!text) return;
+        textCursor().insertText(*text);
         ensureCursorVisible();
     }
 
@@ -116,11 +125,28 @@ protected:
 
     void mouseMoveEvent(QMouseEvent* e) override
     {
+        // A release the box never saw (it went to a menu that the press of another button
+        // opened) still ended the press: a drag begun now would run with no button held.
+        if (pressedOnSelection_ && !(e->buttons() & Qt::LeftButton)) pressedOnSelection_ = false;
         if (!pressedOnSelection_) return QPlainTextEdit::mouseMoveEvent(e);
-        if ((e->position().toPoint() - pressedAt_).manhattanLength() < QApplication::startDragDistance())
+        if (dragPending_ ||
+            (e->position().toPoint() - pressedAt_).manhattanLength() < QApplication::startDragDistance())
             return;
-        pressedOnSelection_ = false;
-        dragSelection();
+        // The drag begins once this event is done. The toolkit drops a move that a later
+        // one follows, even across a release, and makes up a move to the release's point
+        // when it delivers the release: a drag begun inside that move would wait for a
+        // release held back until the drag ends.
+        dragPending_ = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                dragPending_ = false;
+                // Released meanwhile: the press was a click.
+                if (!pressedOnSelection_) return;
+                pressedOnSelection_ = false;
+                dragSelection();
+            },
+            Qt::QueuedConnection);
     }
 
     void mouseReleaseEvent(QMouseEvent* e) override
@@ -190,6 +216,7 @@ private:
     TextBox& box_;
     const Units& units_;
     bool pressedOnSelection_ = false;
+    bool dragPending_ = false;
     QPoint pressedAt_;  // viewport pixels
 };
 

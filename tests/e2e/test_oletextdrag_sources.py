@@ -1,0 +1,240 @@
+#!/usr/bin/python3
+"""oletextdrag against drag sources that go wrong, on a real X server: a source of the
+test's own that speaks XDND itself (xdnd_peer.py) offers text to Text2 and then fails
+to hand it over; and quick presses of Text1's selection with real input (xdotool), after
+which no system drag may be left running."""
+
+import os
+import subprocess
+import time
+import warnings
+
+import desktop
+from desktop import SLOW, Atspi, wait_until
+from xdnd_peer import XdndSource, XdndTarget
+
+BIN_DIR = None  # set by desktop.main from the command line
+
+# The toolkit waits this long for a source's answer before it gives up.
+TOOLKIT_WAIT = 5.0
+
+
+def text_iface(node):
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore", DeprecationWarning)
+        return node.acc.get_text_iface()
+
+
+def selected(node):
+    t = text_iface(node)
+    if t.get_n_selections() == 0:
+        return ""
+    s = t.get_selection(0)
+    return t.get_text(s.start_offset, s.end_offset)
+
+
+def char_point(node, offset):
+    r = text_iface(node).get_character_extents(offset, Atspi.CoordType.SCREEN)
+    return (r.x + r.width // 2, r.y + r.height // 2)
+
+
+class Sources(desktop.ScreenTest):
+    def setUp(self):
+        super().setUp()
+        self.program = self.screen.start(os.path.join(BIN_DIR, "oletextdrag", "oletextdrag"))
+        self.addCleanup(self.program.stop)
+        window = self.program.window()
+        self.text1, self.text2 = sorted(window.find_all("text"), key=lambda n: n.extents().x)
+        self.target = wait_until(self.program.x_windows, "the program's X window")[0]
+
+    def source(self):
+        s = XdndSource(self.screen.display)
+        self.addCleanup(s.close)
+        return s
+
+    def drop_text(self, payload, answer="data"):
+        """A drop on Text2 that the source serves as told; returns the source and its
+        XdndFinished."""
+        s = self.source()
+        self.assertEqual(s.offer(self.target, self.text2.extents().center), (True, "XdndActionMove"),
+                         "Text2 takes text")
+        s.drop()
+        s.serve(payload, until=lambda: s.finished is not None, answer=answer, timeout=desktop.TIMEOUT)
+        return s, s.finished
+
+    def holds(self, box, text, what):
+        wait_until(lambda: text_iface(box).get_character_count() == len(text) and box.text() == text, what)
+
+    def ends_cleanly(self):
+        """The window closes as a user closes it; the program ends with status 0 and said nothing."""
+        self.program.close_window()
+        self.assertEqual(self.program.wait_exit(desktop.TIMEOUT), 0, self.program.stderr())
+        self.assertEqual(self.program.stderr(), "")
+
+
+class FailingSourceTest(Sources):
+    def test_a_drop_whose_text_never_comes_changes_nothing(self):
+        slowly = b"".join(b"line %06d of a text handed over in pieces\n" % i for i in range(100000))
+        cases = [  # what the source does after it offered text
+            ("never answers the request", "ignore", None, b"lost", 0),
+            ("refuses the request", "refuse", None, b"lost", 0),
+            ("destroys its window before the drop", "data", "before", b"lost", 0),
+            ("destroys its window right after the drop", "data", "after", b"lost", 0),
+            # The toolkit gives a transfer in pieces (INCR) 5 s in all.
+            ("hands its pieces over too slowly", "data", None, slowly, 0.1),
+        ]
+        _, finished = self.drop_text(b"kept")
+        self.assertTrue(finished.accepted)
+        self.holds(self.text2, "kept", "Text2 to hold the first drop")
+        for n, (what, answer, gone, lost, piece_delay) in enumerate(cases):
+            with self.subTest(what):
+                kept = self.text2.text()
+                failing = self.source()
+                failing.offer(self.target, self.text2.extents().center)
+                started = time.monotonic()
+                if gone == "before":
+                    failing.destroy_window()
+                failing.drop()
+                if gone == "after":
+                    failing.destroy_window()
+                if failing.alive:
+                    failing.serve(lost, until=lambda: failing.finished is not None, answer=answer,
+                                  piece_delay=piece_delay, timeout=TOOLKIT_WAIT + desktop.TIMEOUT)
+                    blocked = time.monotonic() - started
+                    print(f"\n{what}: answered after {blocked:.2f} s", flush=True)
+                    self.assertFalse(failing.finished.accepted, "the source hears that the drop failed")
+                    self.assertIsNone(failing.finished.action)
+                    self.assertLess(blocked, TOOLKIT_WAIT + 2.0 * SLOW, "the text is asked for once")
+
+                # The next source's status comes after the failed drop was dealt with.
+                after = self.source()
+                self.assertEqual(after.offer(self.target, self.text2.extents().center),
+                                 (True, "XdndActionMove"))
+                self.assertEqual(self.text2.text(), kept, "Text2 keeps its text")
+                self.assertEqual(self.text1.text(), "")
+                after.drop()
+                payload = f"after {n}"
+                after.serve(payload.encode(), until=lambda: after.finished is not None)
+                self.assertTrue(after.finished.accepted, "a good drop after it works")
+                self.assertEqual(after.finished.action, "XdndActionMove")
+                self.holds(self.text2, payload, "Text2 to take the good drop")
+        self.ends_cleanly()
+
+    def test_slow_but_honest_sources_hand_over_all_of_it(self):
+        # 50 MiB of Cyrillic lines: by INCR, in 400 pieces.
+        line = "Строка: съешь же ещё этих мягких французских булок, да выпей чаю\n"
+        big = line * (50 * 2**20 // len(line.encode()))
+        cases = [("at once", 0.0), ("after 3 s of other work", 3.0)]
+        for what, delay in cases:
+            with self.subTest(what):
+                s = self.source()
+                s.incr_chunk = 128 * 1024
+                s.offer(self.target, self.text2.extents().center)
+                s.drop()
+                s.serve(big.encode(), until=lambda: s.finished is not None, delay=delay,
+                        timeout=TOOLKIT_WAIT + 4 * desktop.TIMEOUT)
+                self.assertTrue(s.finished.accepted)
+                t = text_iface(self.text2)
+                wait_until(lambda: t.get_character_count() == len(big), "Text2 to hold all of it",
+                           timeout=4 * desktop.TIMEOUT)
+                for at in (0, len(big) // 2, len(big) - 2 * len(line)):
+                    self.assertEqual(t.get_text(at, at + len(line)), big[at:at + len(line)])
+                self.screen.click(*self.text2.extents().center)
+                self.screen.key("ctrl+a", "BackSpace")
+                wait_until(lambda: t.get_character_count() == 0, "Text2 to be emptied")
+        self.ends_cleanly()
+
+    def test_text_of_0_bytes_empties_text2_and_nul_characters_are_kept(self):
+        _, finished = self.drop_text(b"", answer="data")
+        self.assertTrue(finished.accepted, "0 bytes of text are a drop")
+        self.holds(self.text2, "", "Text2 to be emptied")
+
+        line = self.text2.extents()
+        first_line = desktop.Rect(line.x + 2, line.y + 2, line.width - 4, 20)
+        ink = {}
+        for what, payload in (("plain", "abcde"), ("with NULs", "ab\0cd\0\0e")):
+            _, finished = self.drop_text(payload.encode())
+            self.assertTrue(finished.accepted)
+            t = text_iface(self.text2)
+            wait_until(lambda: t.get_character_count() == len(payload), f"Text2 to hold {payload!r}")
+            # Each character reads back at its own offset. The accessibility bus carries no
+            # NUL: a NUL reads as nothing, and a read of the whole text ends at the first one.
+            self.assertEqual([t.get_text(i, i + 1) or "\0" for i in range(len(payload))], list(payload))
+            self.assertEqual(self.text2.text(), payload.split("\0")[0])
+            self.screen.settle()
+            ink[what] = self.screen.screenshot().count_unlike(first_line, (255, 255, 255))
+        self.assertGreater(ink["with NULs"], ink["plain"], "each NUL shows as a mark of its own")
+        self.ends_cleanly()
+
+
+class NulOutTest(Sources):
+    def test_nul_characters_pasted_into_text1_leave_it_in_a_drag_unchanged(self):
+        payload = "ab\0cd\0\0e"
+        clipboard = self.source()
+        clipboard.own_clipboard()
+        self.screen.click(*self.text1.extents().center)
+        paste = subprocess.Popen(["xdotool", "key", "ctrl+v"], env=self.screen.env)
+        # The paste asks for the formats, then the text.
+        clipboard.serve(payload.encode(), until=lambda: clipboard.answered >= 2, timeout=desktop.TIMEOUT)
+        self.assertEqual(paste.wait(desktop.TIMEOUT), 0)
+        t = text_iface(self.text1)
+        wait_until(lambda: t.get_character_count() == len(payload), "Text1 to hold the pasted text")
+        self.assertEqual([t.get_text(i, i + 1) or "\0" for i in range(len(payload))], list(payload))
+
+        self.screen.key("ctrl+a")
+        with XdndTarget(self.screen.display, desktop.Rect(500, 300, 200, 150)) as target:
+            self.screen.drag(char_point(self.text1, 1), (600, 375), steps=15, pause=0.03 * SLOW)
+            self.assertEqual(target.wait_drop(), payload.encode(), "the drag hands over every character")
+        wait_until(lambda: t.get_character_count() == len(payload), "a copy to leave Text1 as it was")
+        self.ends_cleanly()
+
+
+class QuickDragTest(Sources):
+    def test_a_drag_of_the_selection_ends_with_the_release_that_ends_it(self):
+        cases = [  # xdotool steps from a press on Text1's selection, each burst sent at once
+            ("press, tiny move, release", ["mousemove_relative", "--", "12", "0", "mouseup", "1"]),
+            # The toolkit drops a move that a later one follows, the release between them
+            # notwithstanding: it sees the release away from the last move it knows.
+            ("press, tiny move, release, move on",
+             ["mousemove_relative", "--", "12", "0", "mouseup", "1", "mousemove_relative", "--", "5", "5"]),
+            ("press, move onto Text2, release, move on",
+             ["mousemove_relative", "--", "140", "0", "mouseup", "1", "mousemove_relative", "--", "5", "5"]),
+            ("a right click while held, then release and move",
+             ["mousedown", "3", "mouseup", "3", "mouseup", "1", "sleep", "0.3", "key", "Escape",
+              "mousemove_relative", "--", "30", "0"]),
+            ("a right click while held, release, moves",
+             ["mousedown", "3", "mouseup", "3", "mouseup", "1", "sleep", "0.3",
+              "mousemove_relative", "--", "30", "0", "sleep", "0.3", "mousemove_relative", "--", "30", "0"]),
+        ]
+        self.screen.click(*self.text1.extents().center)
+        self.screen.xdotool("type", "--delay", "30", "one two")
+        self.holds(self.text1, "one two", "Text1 to hold the typed text")
+        for what, steps in cases:
+            with self.subTest(what):
+                self.screen.click(*self.text2.extents().center)
+                self.screen.key("ctrl+a", "BackSpace")
+                self.holds(self.text2, "", "Text2 to be empty")
+                if self.text1.text() != "one two":
+                    self.screen.click(*self.text1.extents().center)
+                    self.screen.key("ctrl+a", "BackSpace")
+                    self.screen.xdotool("type", "--delay", "30", "one two")
+                    self.holds(self.text1, "one two", "Text1 to hold the typed text")
+                self.screen.click(*self.text1.extents().center)
+                self.screen.key("ctrl+a")
+                wait_until(lambda: selected(self.text1) == "one two", "all of Text1 to be selected")
+                self.screen.move(*char_point(self.text1, 2))
+                subprocess.run(["xdotool", "mousedown", "1", *steps], env=self.screen.env, check=True)
+                # Whatever the steps did, no drag runs now: clicks on Text2 are clicks, and
+                # the pointer is no drag pointer. (A drag left running drops there.)
+                self.screen.settle(0.5)
+                before = self.text2.text()
+                for _ in range(2):
+                    self.screen.click(*self.text2.extents().center)
+                    self.screen.settle(0.3)
+                    self.assertEqual(self.text2.text(), before, "no drag was left to drop on Text2")
+                    self.assertNotIn(self.screen.cursor().name, ("not-allowed", "dnd-move", "dnd-copy", "dnd-none"))
+        self.ends_cleanly()
+
+
+if __name__ == "__main__":
+    desktop.main(globals(), window_manager=True)  # which closes the window at Alt+F4
