@@ -1,5 +1,7 @@
 #include "formrt/dataobject.h"
 
+#include <utility>
+
 #include "formrt/error.h"
 #include "runtime_keys.h"
 
@@ -24,7 +26,7 @@ Value DataObject::GetData(const Value& format) const
     const Long f = knownFormat(format);
     if (auto it = held_.find(f); it != held_.end()) return it->second;
     if (offers_ && offers_(f)) {
-        if (auto data = read_(f)) return *data;
+        if (auto data = read_(f)) return std::move(*data);
         raise(ErrorCode::InvalidArgument, "the data in clipboard format " + std::to_string(f) + " did not arrive");
     }
     raise(ErrorCode::InvalidArgument, "the data holds nothing in clipboard format " + std::to_string(f));

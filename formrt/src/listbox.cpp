@@ -11,7 +11,7 @@ ListBox::ListBox(Form& form, const ControlDesign& design)
       Text([this] { return ListIndex >= 0 ? items_[size_t(ListIndex.get())] : String(); }),
       ListCount([this] { return static_cast<Integer>(items_.size()); })
 {
-    ListIndex.setHooks(runtime, 
+    ListIndex.setHooks(runtime,
         [this](const Integer& v) { checkRange("ListIndex", v, -1, static_cast<Integer>(int(items_.size()) - 1)); },
         [this](const Integer& v) {
             if (auto* p = peerAs<ListBoxPeer>()) p->setListIndex(v);

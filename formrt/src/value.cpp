@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <utility>
 
 #include "formrt/error.h"
 
@@ -74,7 +75,7 @@ Boolean Value::toBoolean() const
     return toDouble() != 0;
 }
 
-String Value::toString() const
+String Value::toString() const&
 {
     struct {
         String operator()(std::monostate) const { return {}; }
@@ -92,6 +93,12 @@ String Value::toString() const
         }
     } visitor;
     return std::visit(visitor, v_);
+}
+
+String Value::toString() &&
+{
+    if (auto* s = std::get_if<String>(&v_)) return std::move(*s);
+    return std::as_const(*this).toString();
 }
 
 bool operator==(const Value& a, const Value& b)

@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <stdexcept>
+#include <vector>
 
 #include "case_name.h"
 
 #include "formrt/error.h"
+#include "formrt/property.h"
 #include "formrt/units.h"
 #include "formrt/value.h"
+#include "runtime_keys.h"
 
 using namespace formrt;
 
@@ -83,6 +87,62 @@ TEST(ValueConversion, TextToNumberNeedsANumber)
     EXPECT_THROW(Value(1e300).toSingle(), RuntimeError);
     EXPECT_EQ(Value(Integer(5)).toString(), "5");
     EXPECT_EQ(Value(1332.5f).toString(), "1332.5");
+}
+
+// A dropped text of many megabytes passes from the data object to a text box's Text: the
+// value that goes away hands its text on, so the text is held once, not copied at each step.
+TEST(ValueConversion, AValueGoingAwayHandsItsTextOn)
+{
+    String text(1 << 20, 'x');
+    const char* bytes = text.data();
+    Value v(std::move(text));
+    const String out = std::move(v).toString();
+    EXPECT_EQ(out.data(), bytes);
+    EXPECT_EQ(out.size(), std::size_t(1) << 20);
+
+    // Any other type still converts as it does from a value that stays.
+    EXPECT_EQ(Value(Integer(5)).toString(), "5");
+    Value flag(true);
+    EXPECT_EQ(std::move(flag).toString(), "True");
+    // A value that stays keeps its text.
+    Value kept = String(1000, 'y');
+    EXPECT_EQ(kept.toString(), String(1000, 'y'));
+    EXPECT_EQ(kept.toString(), String(1000, 'y'));
+}
+
+TEST(PropertyWrite, ATextGoingAwayIsTakenNotCopied)
+{
+    Property<String> text;
+    std::vector<String> seenByCheck, seenByChange;
+    const char* changedAt = nullptr;
+    text.setHooks(runtime,
+        [&](const String& v) {
+            seenByCheck.push_back(v.substr(0, 3));
+            if (v == "bad") throw std::runtime_error("refused");
+        },
+        [&](const String& v) {
+            seenByChange.push_back(v.substr(0, 3));
+            changedAt = v.data();
+        });
+
+    String big(1 << 20, 'z');
+    const char* bytes = big.data();
+    text = std::move(big);
+    EXPECT_EQ(text.get().data(), bytes);
+    EXPECT_EQ(changedAt, bytes);  // the hook sees the stored text itself
+
+    // A refused value leaves the text as it was and tells no one of a change.
+    EXPECT_THROW(text = String("bad"), std::runtime_error);
+    EXPECT_EQ(text.get().size(), std::size_t(1) << 20);
+    EXPECT_EQ(seenByCheck, (std::vector<String>{"zzz", "bad"}));
+    EXPECT_EQ(seenByChange, (std::vector<String>{"zzz"}));
+
+    // A value that stays is copied, and the hooks run the same way.
+    const String small = "abc";
+    text = small;
+    EXPECT_EQ(text.get(), "abc");
+    EXPECT_EQ(small, "abc");
+    EXPECT_EQ(seenByChange.back(), "abc");
 }
 
 TEST(Units, TwipsFollowTheLogicalDpi)

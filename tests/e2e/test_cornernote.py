@@ -210,6 +210,10 @@ class CornerTest(CornerCase):
 
     def test_corner_follows_a_resize(self):
         c = self.corner
+        # A press before the resize reads the size the window has then; that reading must
+        # not outlive the resize.
+        self.press(c.width // 2, c.height // 2)
+        self.assertEqual(c.boxes_after_a_while(), [])
         # A client area of 320 x 210: the client's tenths are whole pixels, 32 and 21, which
         # lie outside the client's limits and inside the outer size's.
         self.screen.xdotool("windowsize", c.window, 320, 210)

@@ -350,4 +350,27 @@ TEST_F(TextDrag, TextThatIsNotUtf8ShowsReplacementCharacters)
     }
 }
 
+// Sound UTF-8 reaches Text as it came; a byte order mark in front is no part of the text.
+TEST_F(TextDrag, SoundUtf8ArrivesAsItCameWithoutAByteOrderMark)
+{
+    const struct {
+        const char* what;
+        QByteArray dropped;
+        String text;
+    } cases[] = {
+        {"Cyrillic, a tab and an emoji", "Пн\tВт 😀", "Пн\tВт 😀"},
+        {"a byte order mark first", "\xEF\xBB\xBFПн", "Пн"},
+        {"a byte order mark alone", "\xEF\xBB\xBF", ""},
+        {"a byte order mark later is a character", "Пн\xEF\xBB\xBF", "Пн\xEF\xBB\xBF"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QMimeData data;
+        data.setData("text/plain;charset=utf-8", c.dropped);
+        box("Text2").Text = "hello";
+        EXPECT_TRUE(dropOn(*program, middleOf("Text2"), data).dropped);
+        EXPECT_EQ(text("Text2"), c.text);
+    }
+}
+
 }  // namespace

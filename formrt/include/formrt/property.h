@@ -23,6 +23,14 @@ public:
         if (changed_) changed_(value_);
         return *this;
     }
+    // A value that is going away is taken, not copied: a large text is held once.
+    Property& operator=(T&& v)
+    {
+        if (check_) check_(v);
+        value_ = std::move(v);
+        if (changed_) changed_(value_);
+        return *this;
+    }
     Property& operator=(const Property& other) { return *this = other.get(); }
 
     const T& get() const { return value_; }

@@ -28,7 +28,9 @@ public:
     Integer toInteger() const;
     Long toLong() const;
     Boolean toBoolean() const;
-    String toString() const;
+    String toString() const&;
+    // A text moves out of a value that is going away: a large one is not copied.
+    String toString() &&;
 
     operator Single() const { return toSingle(); }
     operator String() const { return toString(); }

@@ -34,16 +34,33 @@ bool offersText(const QMimeData& mime)
                        [](const QString& f) { return f == plainTextFormat || isUtf8Text(f); });
 }
 
+// The bytes of the dropped text: the UTF-8 format where it is offered, else plain text.
+QByteArray bytesOf(const QMimeData& mime)
+{
+    const QStringList formats = mime.formats();
+    const auto utf8 = std::find_if(formats.begin(), formats.end(), isUtf8Text);
+    return mime.data(utf8 != formats.end() ? *utf8 : plainTextFormat);
+}
+
 // The dropped text, read once: the toolkit gives a null array when no data came (no
 // answer in time, a refusal, or the source's window gone) and an empty one for text of
 // 0 bytes. Bytes that are not UTF-8 become replacement characters.
 std::optional<QString> textOf(const QMimeData& mime)
 {
-    const QStringList formats = mime.formats();
-    const auto utf8 = std::find_if(formats.begin(), formats.end(), isUtf8Text);
-    const QByteArray bytes = mime.data(utf8 != formats.end() ? *utf8 : plainTextFormat);
+    const QByteArray bytes = bytesOf(mime);
     if (bytes.isNull()) return std::nullopt;
     return QString::fromUtf8(bytes);
+}
+
+// As textOf, in UTF-8. Sound UTF-8 goes on as it came: a trip through the toolkit's
+// UTF-16 and back would hold a large text three times more before the box takes it.
+// Decoding drops a leading byte order mark, so text that has one takes that trip.
+std::optional<String> utf8TextOf(const QMimeData& mime)
+{
+    const QByteArray bytes = bytesOf(mime);
+    if (bytes.isNull()) return std::nullopt;
+    if (bytes.isValidUtf8() && !bytes.startsWith("\xEF\xBB\xBF")) return String(bytes.constData(), size_t(bytes.size()));
+    return toUtf8(QString::fromUtf8(bytes));
 }
 
 DataObject dataOf(const QMimeData* mime)
@@ -51,10 +68,7 @@ DataObject dataOf(const QMimeData* mime)
     return DataObject::offered(
         runtime,
         [mime](Long format) { return mime && format == ClipboardFormats::Text && offersText(*mime); },
-        [mime](Long) -> std::optional<String> {
-            if (auto text = textOf(*mime)) return toUtf8(*text);
-            return std::nullopt;
-        });
+        [mime](Long) { return utf8TextOf(*mime); });
 }
 
 class TextBoxWidget : public QPlainTextEdit {

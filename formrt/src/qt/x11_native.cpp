@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <utility>
+#include <vector>
 #include <xcb/xcb.h>
 #include <xcb/xinput.h>
 
@@ -113,14 +115,66 @@ QPointF exactPosition(const QWidget& window, const QWidget& receiver, const QMou
     return given;
 }
 
-std::optional<QSize> outerDeviceSize(const QWidget& window)
-{
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    const QWindow* handle = window.windowHandle();
-    if (!x11 || !x11->connection() || !handle || !handle->handle()) return std::nullopt;
-    xcb_connection_t* c = x11->connection();
-    const auto id = xcb_window_t(handle->winId());
+namespace {
 
+// The outer sizes read from the server, each kept until the window's next configure or
+// property event (its size, or the frame's extents the window manager announces, changed).
+// A press whose handler reads Width and Height would otherwise wait for the server four
+// times. The toolkit hands these events to the filter as it reads them, before the input
+// that came after them, so no handler sees a size older than its event.
+class OuterSizes : public QAbstractNativeEventFilter {
+public:
+    static OuterSizes* instance()
+    {
+        static OuterSizes* sizes = make();
+        return sizes;
+    }
+
+    const QSize* find(xcb_window_t window) const
+    {
+        for (const auto& [id, size] : sizes_)
+            if (id == window) return &size;
+        return nullptr;
+    }
+    void keep(xcb_window_t window, QSize size)
+    {
+        forget(window);
+        sizes_.push_back({window, size});
+    }
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
+    {
+        if (type != "xcb_generic_event_t") return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        switch (event->response_type & 0x7f) {
+        case XCB_CONFIGURE_NOTIFY: forget(reinterpret_cast<const xcb_configure_notify_event_t*>(event)->window); break;
+        case XCB_PROPERTY_NOTIFY: forget(reinterpret_cast<const xcb_property_notify_event_t*>(event)->window); break;
+        case XCB_REPARENT_NOTIFY: forget(reinterpret_cast<const xcb_reparent_notify_event_t*>(event)->window); break;
+        case XCB_DESTROY_NOTIFY: forget(reinterpret_cast<const xcb_destroy_notify_event_t*>(event)->window); break;
+        default: break;
+        }
+        return false;
+    }
+
+private:
+    static OuterSizes* make()
+    {
+        if (!qGuiApp) return nullptr;
+        auto* sizes = new OuterSizes;  // lives as long as the application's connection
+        qGuiApp->installNativeEventFilter(sizes);
+        return sizes;
+    }
+    void forget(xcb_window_t window)
+    {
+        std::erase_if(sizes_, [window](const auto& s) { return s.first == window; });
+    }
+
+    std::vector<std::pair<xcb_window_t, QSize>> sizes_;  // a window or two
+};
+
+// The window's size and the frame's extents, as the server has them now.
+std::optional<QSize> readOuterDeviceSize(xcb_connection_t* c, xcb_window_t id)
+{
     const xcb_get_geometry_cookie_t geometryAsked = xcb_get_geometry(c, id);
     static const char name[] = "_NET_FRAME_EXTENTS";
     const xcb_intern_atom_cookie_t atomAsked = xcb_intern_atom(c, 1, sizeof name - 1, name);
@@ -143,6 +197,21 @@ std::optional<QSize> outerDeviceSize(const QWidget& window)
         free(extents);
     }
     free(atom);
+    return size;
+}
+
+}  // namespace
+
+std::optional<QSize> outerDeviceSize(const QWidget& window)
+{
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    const QWindow* handle = window.windowHandle();
+    if (!x11 || !x11->connection() || !handle || !handle->handle()) return std::nullopt;
+    const auto id = xcb_window_t(handle->winId());
+    OuterSizes* sizes = OuterSizes::instance();
+    if (const QSize* kept = sizes ? sizes->find(id) : nullptr) return *kept;
+    const std::optional<QSize> size = readOuterDeviceSize(x11->connection(), id);
+    if (size && sizes) sizes->keep(id, *size);
     return size;
 }
 
