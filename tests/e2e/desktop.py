@@ -145,6 +145,12 @@ class Image:
 
     def __init__(self, width, height, rgb):
         self.width, self.height, self.rgb = width, height, rgb
+        # Where the screen drew the pointer into the picture, if it did (a Rect): the
+        # checks of what windows show leave that part out.
+        self.hidden = None
+
+    def hides(self, x, y):
+        return self.hidden is not None and self.hidden.contains(x, y)
 
     @staticmethod
     def from_ppm(data):
@@ -173,7 +179,15 @@ class Image:
     def pixels(self, rect):
         for y in range(max(rect.y, 0), min(rect.y + rect.height, self.height)):
             for x in range(max(rect.x, 0), min(rect.x + rect.width, self.width)):
-                yield self.pixel(x, y)
+                if not self.hides(x, y):
+                    yield self.pixel(x, y)
+
+    def changed(self, other, rect):
+        """How many pixels of rect differ between this picture and other, the pointer of
+        either left out."""
+        return sum(1 for y in range(max(rect.y, 0), min(rect.y + rect.height, self.height))
+                   for x in range(max(rect.x, 0), min(rect.x + rect.width, self.width))
+                   if not self.hides(x, y) and not other.hides(x, y) and self.pixel(x, y) != other.pixel(x, y))
 
     def colours(self, rect):
         """How many pixels of each colour the rectangle holds."""
@@ -356,8 +370,12 @@ class Node:
     @property
     def children(self):
         self.acc.clear_cache()
-        return [Node(c) for c in (self.acc.get_child_at_index(i) for i in range(self.acc.get_child_count()))
+        return [type(self)(c) for c in (self.acc.get_child_at_index(i) for i in range(self.acc.get_child_count()))
                 if c is not None]
+
+    def to_screen(self, x, y):
+        """A point AT-SPI gave for this node in screen coordinates, on the screen."""
+        return (x, y)
 
     def extents(self):
         """Where it is on the screen, in pixels. Under Qt's scale Qt 6.4 reports logical
@@ -438,7 +456,7 @@ class Program:
             for i in range(desktop.get_child_count()):
                 a = desktop.get_child_at_index(i)
                 if a is not None and a.get_process_id() == self.pid and a.get_child_count() > 0:
-                    return Node(a)
+                    return self.desktop.node(a)
             return None
         return wait_until(app, f"{self.exe} on the accessibility bus", timeout)
 
@@ -556,6 +574,11 @@ class Desktop:
 
     One per process: the accessibility library joins one bus for the life of a process."""
 
+    backend = "x11"
+    gdk_backend = "x11"  # what GTK programs started on it use
+    program_class = Program
+    node = Node  # the accessible nodes it hands out
+
     def __init__(self, size=(1024, 768), window_manager=False, artifacts=None, scale=None):
         self.size = size
         self.scale = SCALE if scale is None else scale
@@ -597,21 +620,20 @@ class Desktop:
         env.pop("NO_AT_BRIDGE", None)  # it would keep GTK programs off the accessibility bus
         self.env = env
 
-        self.display = self._start_xvfb()
-        env["DISPLAY"] = self.display
-        self._set_resources({"Xft.dpi": self.dpi})
+        self._start_display()
         self.bus_address = self._start_session_bus()
         env["DBUS_SESSION_BUS_ADDRESS"] = self.bus_address
         self.a11y_address = self._enable_accessibility()
-        env.update(QT_QPA_PLATFORM="xcb", QT_ACCESSIBILITY="1", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+        env.update(QT_ACCESSIBILITY="1", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
         if CHANNEL == "qt":
             env["QT_SCALE_FACTOR"] = str(self.scale)
 
         # This process reads the accessibility bus too, so it joins the same desktop. Programs
         # find that bus through the session bus: Qt 6.4 connects to an AT_SPI_BUS_ADDRESS
         # given in the environment but never registers its application there.
-        for k in ("DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR"):
-            os.environ[k] = env[k]
+        for k in ("DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR"):
+            if k in env:
+                os.environ[k] = env[k]
         os.environ["AT_SPI_BUS_ADDRESS"] = self.a11y_address
         os.environ.pop("XAUTHORITY", None)
         Atspi.init()
@@ -647,6 +669,11 @@ class Desktop:
                 p.wait(grace)
             except (ProcessLookupError, subprocess.TimeoutExpired):
                 pass
+
+    def _start_display(self):
+        self.display = self._start_xvfb()
+        self.env.update(DISPLAY=self.display, QT_QPA_PLATFORM="xcb")
+        self._set_resources({"Xft.dpi": self.dpi})
 
     @property
     def dpi(self):
@@ -745,7 +772,7 @@ class Desktop:
 
     def start(self, exe, *args, cwd=None):
         """Starts a program as a user would, from its own folder unless told otherwise."""
-        program = Program(self, exe, args, cwd or os.path.dirname(str(exe)))
+        program = self.program_class(self, exe, args, cwd or os.path.dirname(str(exe)))
         self.programs.append(program)
         return program
 
@@ -841,6 +868,32 @@ class Desktop:
     def cursor(self):
         """The pointer's shape as the X server shows it now (XFixes)."""
         return Cursor.read(self.display)
+
+    def shows_pointer_from(self, path):
+        """Whether the pointer is now the picture file's pointer at the desktop's size."""
+        return self.cursor().is_pointer_from(path)
+
+    def shows_pointer(self, image):
+        """Whether the pointer shows image now: its opaque pixels in their colours, and its
+        hot spot where image names one."""
+        c = self.cursor()
+        if image.hot is not None and c.hot != image.hot:
+            return False
+        return c.opaque() == image.opaque() and c.opaque_colours() == image.opaque_colours()
+
+    def move_window(self, window, x, y):
+        """Moves a window so that its frame's top-left corner is at x, y."""
+        self.xdotool("windowmove", "--sync", window, x, y)
+
+    def resize_window(self, window, width, height):
+        """Gives a window's content a new size."""
+        self.xdotool("windowsize", "--sync", window, width, height)
+
+    def focus_window(self, window):
+        self.xdotool("windowfocus", "--sync", window)
+
+    def type_text(self, text):
+        self.xdotool("type", "--delay", "30", text)
 
     def pointer(self):
         out = subprocess.run(["xdotool", "getmouselocation", "--shell"], env=self.env,
@@ -968,8 +1021,13 @@ def main(test_module_globals, **desktop_options):
     BIN_DIR = test_module_globals["BIN_DIR"] = os.path.abspath(sys.argv[1])
     for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
         signal.signal(sig, _interrupted)  # so that the desktop is stopped on the way out
+    desktop_class = Desktop
+    if os.environ.get("E2E_BACKEND") == "wayland":
+        import wayland_desktop
+        # Ends the run as skipped where it cannot be, or where the script is for X11 alone.
+        desktop_class = wayland_desktop.prepare(test_module_globals.get("X11_ONLY"))
     try:
-        with Desktop(**desktop_options):
+        with desktop_class(**desktop_options):
             run = unittest.main(module=test_module_globals["__name__"],
                                 argv=[sys.argv[0], "-v", *sys.argv[2:]], exit=False)
     except Interrupted as e:

@@ -7,6 +7,7 @@ import math
 import os
 import re
 import subprocess
+import unittest
 
 import desktop
 from desktop import Rect, wait_until
@@ -64,6 +65,13 @@ class Corner:
         """Reads the client window, the frame's announced extents and the frame window, and
         waits until they agree (the manager may still be framing or resizing)."""
         s = self.screen
+        if s.backend == "wayland":
+            # The compositor draws the frame and tells the program nothing of it: the outer
+            # size the program can know is its client area's.
+            c = s.window_of(self.program.pid, self.form.name)
+            self.extents, (self.x, self.y, self.width, self.height) = (0, 0, 0, 0), (c.x, c.y, c.width, c.height)
+            self.outer_width, self.outer_height = c.width, c.height
+            return
 
         def snapshot():
             extents = frame_extents(s, self.window)
@@ -100,6 +108,12 @@ class Corner:
         finally:
             s.key_up(*modifiers)
 
+    def frame_of(self, window):
+        """Where a window stands on the screen with its frame."""
+        if self.screen.backend == "wayland":
+            return self.screen.outer_of(window)
+        return Rect(*x_geometry(self.screen, frame_window(self.screen, window)))
+
     def boxes(self):
         return [w for w in self.program.application().children
                 if w.role in ("alert", "dialog") and "showing" in w.states()]
@@ -119,21 +133,26 @@ class CornerCase(desktop.ScreenTest):
     the platform hands it, which tells a press that reached it from one the window manager
     or a window above took."""
 
+    # The platform's log of the input it hands the program, and how it names a press.
+    INPUT_LOG = {"x11": ("qt.qpa.input.events=true", "mouse press", r"^qt\.qpa\.input\.events: "),
+                 "wayland": ("qt.qpa.wayland.input=true", "MouseButtonPress", r"^qt\.qpa\.wayland\.input: ")}
+
     def setUp(self):
         super().setUp()
         self.assertTrue(self.screen.window_manager)
         env = self.screen.env
-        env["QT_LOGGING_RULES"] = "qt.qpa.input.events=true"
+        rule, self.press_logged, logged = self.INPUT_LOG[self.screen.backend]
+        env["QT_LOGGING_RULES"] = rule
         try:
             self.program = self.screen.start(program_path())
         finally:
             env.pop("QT_LOGGING_RULES", None)
         self.addCleanup(self.program.stop)
-        self.program.allow_stderr(r"^qt\.qpa\.input\.events: ")
+        self.program.allow_stderr(logged)
         self.corner = Corner(self.screen, self.program)
 
     def presses_seen(self):
-        return self.program.stderr().count("mouse press")
+        return self.program.stderr().count(self.press_logged)
 
     def press(self, x, y, modifiers=("shift", "ctrl"), button=3):
         """A press and release in the client area that the program received."""
@@ -150,10 +169,16 @@ class CornerTest(CornerCase):
     def test_press_in_the_corner_opens_the_message_and_ok_closes_it(self):
         c = self.corner
         x, y = c.inside()
-        # Only the title bar and frame put this point inside: a tenth of the client area's
-        # height lies above it.
-        self.assertGreater(c.extents[2], 0, "the window manager drew no title bar")
-        self.assertGreaterEqual(y, c.height / 10)
+        if self.screen.backend == "x11":
+            # Only the title bar and frame put this point inside: a tenth of the client
+            # area's height lies above it.
+            self.assertGreater(c.extents[2], 0, "the window manager drew no title bar")
+            self.assertGreaterEqual(y, c.height / 10)
+        else:
+            # The compositor drew a title bar the program is not told of: the corner is a
+            # tenth of the client area, 312 x 213 at 96 DPI.
+            self.assertGreater(c.frame_of(c.window).height, c.height, "the compositor drew no title bar")
+            self.assertEqual((x, y), (31, 21))
 
         self.press(x, y)
         box = c.box()
@@ -176,8 +201,7 @@ class CornerTest(CornerCase):
         self.assertGreater(label.height, 20)
 
         # Modal: a press in the corner beside the box, on the form, opens no second box.
-        bx, by, bw, bh = x_geometry(self.screen, frame_window(self.screen, box_window))
-        self.assertFalse(Rect(bx, by, bw, bh).contains(c.x + 1, c.y + 1), "the box covers the corner")
+        self.assertFalse(c.frame_of(box_window).contains(c.x + 1, c.y + 1), "the box covers the corner")
         self.press(1, 1)
         self.assertEqual(len(c.boxes_after_a_while()), 1)
 
@@ -216,8 +240,7 @@ class CornerTest(CornerCase):
         self.assertEqual(c.boxes_after_a_while(), [])
         # A client area of 320 x 210: the client's tenths are whole pixels, 32 and 21, which
         # lie outside the client's limits and inside the outer size's.
-        self.screen.xdotool("windowsize", c.window, 320, 210)
-        wait_until(lambda: x_geometry(self.screen, c.window)[2:] == (320, 210), "the resize")
+        self.screen.resize_window(c.window, 320, 210)
         # Under Qt's scale the extents are logical ones taken back to the screen: a pixel
         # either way.
         slack = 1 if desktop.CHANNEL == "qt" else 0
@@ -226,8 +249,11 @@ class CornerTest(CornerCase):
         c.measure()
         x, y = c.inside()
         self.assertEqual((x, y), (math.ceil(c.outer_width / 10) - 1, math.ceil(c.outer_height / 10) - 1))
-        self.assertGreaterEqual(x, 32)
-        self.assertGreaterEqual(y, 21)
+        if self.screen.backend == "x11":
+            self.assertGreaterEqual(x, 32)
+            self.assertGreaterEqual(y, 21)
+        else:  # no frame known: the client's own tenths, just outside
+            self.assertEqual((x, y), (31, 20))
         self.press(math.ceil(c.outer_width / 10), y)
         self.assertEqual(c.boxes_after_a_while(), [])
         self.press(x, math.ceil(c.outer_height / 10))
@@ -235,7 +261,38 @@ class CornerTest(CornerCase):
         self.press(x, y)
         self.close_with_ok(c.box())
 
+    def test_a_frame_the_program_draws_itself_counts_in_the_outer_size(self):
+        if self.screen.backend != "wayland":
+            raise unittest.SkipTest("on X11 the window manager draws the frame")
+        c = self.corner
+        # The compositor asks the program to draw its own frame: the toolkit then draws it
+        # inside the window's 312 x 213 and knows it, and the client area shrinks.
+        self.screen.swaymsg(f"[con_id={c.window}] border csd")
+        wait_until(lambda: c.form.extents().width < 312, "the client area to make room for the frame")
+        outer = self.screen.window_of(self.program.pid, c.form.name)  # the whole drawn window
+        client = c.form.extents()
+        self.assertEqual((outer.width, outer.height), (312, 213))
+        # The toolkit's frame: alike at the sides and the bottom, the title bar on top.
+        side = (outer.width - client.width) // 2
+        top = outer.height - client.height - side
+        self.assertGreater(top, side, "no title bar drawn")
+        c.x, c.y, c.width, c.height = outer.x + side, outer.y + top, client.width, client.height
+        c.outer_width, c.outer_height = outer.width, outer.height
+        # A tenth of 312 x 213 reaches client pixel 31, 21; a tenth of the client area alone
+        # would stop short of it.
+        self.assertEqual(c.inside(), (31, 21))
+        self.assertLess(client.width / 10, 31)
+        for what, point in {"right of the width limit": (32, 21), "below the height limit": (31, 22)}.items():
+            with self.subTest(what):
+                self.press(*point)
+                self.assertEqual(c.boxes_after_a_while(), [])
+        self.press(31, 21)
+        self.close_with_ok(c.box())
+
     def test_assistive_technology_is_told_where_the_window_is_on_the_screen(self):
+        if self.screen.backend != "x11":
+            raise unittest.SkipTest("a Wayland client is not told where its window is: the toolkit "
+                                    "tells positions relative to the window")
         c = self.corner
         told = c.form.logical_extents()
         on_screen = Rect(c.x, c.y, c.width, c.height)

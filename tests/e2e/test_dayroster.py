@@ -35,7 +35,7 @@ class Roster:
         # At start the day slots are the labels with no text; keep them, they fill later.
         self.slots = sorted((n for n in labels if n.name == ""), key=by_top)
         assert len(self.slots) == 5, self.window.dump()
-        self.icon = Cursor.from_picture_file(os.path.join(os.path.dirname(program_path()), "Drag1pg.ico"))
+        self.icon_file = os.path.join(os.path.dirname(program_path()), "Drag1pg.ico")
 
     def item(self, name):
         return self.list.find("list item", name)
@@ -58,7 +58,7 @@ class Roster:
         self.wait_not_dragging()
 
     def wait_not_dragging(self):
-        return wait_until(lambda: (c := self.screen.cursor()).opaque() != self.icon.opaque() and c,
+        return wait_until(lambda: not self.screen.shows_pointer_from(self.icon_file) and self.screen.cursor(),
                           "the pointer to be no longer the drag icon")
 
 
@@ -155,7 +155,6 @@ class RosterTest(desktop.ScreenTest):
     def test_the_pointer_is_the_drag_icon_from_press_to_release(self):
         r = self.roster
         icon_file = os.path.join(os.path.dirname(program_path()), "Drag1pg.ico")
-        icon = Cursor.from_picture_file(icon_file)
         places = {
             "outside the window": r.at(r.client.width + 150, r.client.height + 150),
             "bare form": r.at(r.client.width - 40, r.client.height - 40),
@@ -171,7 +170,7 @@ class RosterTest(desktop.ScreenTest):
                     for what, point in places.items():
                         self.screen.move(*point)
                         # At the desktop's pointer size, sharp from the file's own image of it.
-                        wait_until(lambda: self.screen.cursor().is_pointer_from(icon_file),
+                        wait_until(lambda: self.screen.shows_pointer_from(icon_file),
                                    f"the drag icon as the pointer over the {what}")
                 finally:
                     self.screen.release(button)
@@ -235,9 +234,13 @@ class WindowTest(desktop.ScreenTest):
             self.addCleanup(program.stop)
             Roster(screen, program)
             window = wait_until(program.x_windows, "the roster's X window")[0]
-            # Empty at the window system itself, in both title properties.
-            for prop in ("_NET_WM_NAME", "WM_NAME"):
-                self.assertEqual(screen.x_property(window, prop), "", prop)
+            # Empty at the window system itself: in both X title properties, or the title the
+            # Wayland compositor holds.
+            if screen.backend == "x11":
+                for prop in ("_NET_WM_NAME", "WM_NAME"):
+                    self.assertEqual(screen.x_property(window, prop), "", prop)
+            else:
+                self.assertIn(screen.window_title(window), ("", None))
             program.close_window()
             status = program.wait_exit()
             self.assertEqual((status, program.stderr()), (0, ""))

@@ -33,12 +33,11 @@ class DragButtonTest(desktop.ScreenTest):
 
     def wait_dragging(self):
         """The sign that a press began the drag: the drag icon is the pointer."""
-        return wait_until(lambda: (c := self.screen.cursor()).is_pointer_from(self.icon_file) and c,
-                          "the drag icon as the pointer")
+        return wait_until(lambda: self.screen.shows_pointer_from(self.icon_file), "the drag icon as the pointer")
 
     def wait_not_dragging(self):
         """The sign that the release ended it: the drag icon is no longer the pointer."""
-        return wait_until(lambda: not (c := self.screen.cursor()).is_pointer_from(self.icon_file) and c,
+        return wait_until(lambda: not self.screen.shows_pointer_from(self.icon_file) and self.screen.cursor(),
                           "the pointer to be no longer the drag icon")
 
     def wait_still(self, area):
@@ -95,7 +94,7 @@ class DragButtonTest(desktop.ScreenTest):
         xs, ys = [], []
         for y in range(c.y, c.y + c.height):
             for x in range(c.x, c.x + c.width):
-                if max(abs(a - b) for a, b in zip(shot.pixel(x, y), background)) > 24:
+                if not shot.hides(x, y) and max(abs(a - b) for a, b in zip(shot.pixel(x, y), background)) > 24:
                     xs.append(x)
                     ys.append(y)
         if not xs:
@@ -209,7 +208,7 @@ class DragButtonTest(desktop.ScreenTest):
             for what, point in places.items():
                 self.move(*point)
                 # At the desktop's pointer size, sharp from the file's own image of it.
-                wait_until(lambda: self.screen.cursor().is_pointer_from(icon_file),
+                wait_until(lambda: self.screen.shows_pointer_from(icon_file),
                            f"the drag icon as the pointer over the {what}")
         finally:
             self.screen.release()
@@ -218,6 +217,9 @@ class DragButtonTest(desktop.ScreenTest):
     def test_press_and_release_on_the_button_change_nothing(self):
         b = self.button.extents()
         area = self.on_screen(DESIGNED)
+        # Moved over the button and once more on it: a first move into the window may come
+        # before the window knows it has the pointer, and not show the button hovered.
+        self.move(b.center[0] + 2, b.center[1])
         self.move(*b.center)
         before = self.wait_still(area)  # hovered, not pressed
         self.screen.press()
@@ -228,7 +230,7 @@ class DragButtonTest(desktop.ScreenTest):
         self.wait_dragging()
         self.assertNotIn("pressed", self.button.states())
         during = self.wait_still(area)
-        changed = sum(1 for p, q in zip(during.pixels(area), before.pixels(area)) if p != q)
+        changed = during.changed(before, area)
         self.assertEqual(changed, 0, "the button looks pressed")
         self.screen.release()
         self.wait_not_dragging()

@@ -10,11 +10,14 @@ import subprocess
 import tempfile
 
 import math
+import unittest
 
 import desktop
-from desktop import pixels, scaled, wait_until
+from desktop import Cursor, pixels, scaled, wait_until
 
 BIN_DIR = None  # set by desktop.main from the command line
+WAYLAND_KEEPS_PICTURES = ("a Wayland compositor keeps a covered window's picture and asks for no "
+                          "repaint, so uncovering clears nothing")
 X_LEFT, X_MIDDLE, X_RIGHT = 1, 2, 3
 
 
@@ -125,9 +128,9 @@ class Canvas:
         self.screen, self.program = screen, program
         self.window = program.window()
         self.client = self.window.extents()
-        self.pointer = XPointer()
         self.pencil_file = os.path.join(os.path.dirname(program_path()), "pencil.cur")
         self.pencil = cursor_file(self.pencil_file)
+        self.pointer = XPointer() if screen.backend == "x11" else ScreenPointer(screen, self.pencil)
 
     def close(self):
         self.pointer.close()
@@ -137,10 +140,12 @@ class Canvas:
         # from the file's own image of it.
         if S == 1:
             return shown == self.pencil
-        return shown[:2] == (desktop.POINTER_SIZE,) * 2 and self.screen.cursor().is_pointer_from(self.pencil_file)
+        return shown[:2] == (desktop.POINTER_SIZE,) * 2 and self.screen.shows_pointer_from(self.pencil_file)
 
     def pointer_is(self, what):
         shown = self.pointer.shown()
+        if shown is None:
+            return False
         width, height, (hx, hy), _ = shown
         pencil = self.is_pencil(shown)
         if what == "pencil":
@@ -177,12 +182,16 @@ class Canvas:
 
     def drawn(self, shot=None):
         """Client pixels (x, y) unlike the background, which the bottom-right corner shows."""
+        if shot is None and self.screen.backend != "x11" and not self.screen.buttons_held:
+            # This screen shows the pointer; with no button held a move draws nothing, so
+            # it goes aside, out of the window.
+            self.screen.move(self.client.x + self.client.width + 40, self.client.y + self.client.height // 2)
         shot = shot or self.screen.screenshot()
         c = self.client
         background = shot.pixel(c.x + c.width - 2, c.y + c.height - 2)
         return {(x - c.x, y - c.y)
                 for y in range(c.y, c.y + c.height) for x in range(c.x, c.x + c.width)
-                if max(abs(a - b) for a, b in zip(shot.pixel(x, y), background)) > 48}
+                if not shot.hides(x, y) and max(abs(a - b) for a, b in zip(shot.pixel(x, y), background)) > 48}
 
     def press(self, x, y, button):
         """A press; any press shows the cross-hair, the sign that the program took it."""
@@ -266,6 +275,25 @@ def is_line(pixels, start, end):
 
 
 
+class ScreenPointer:
+    """The pointer as the screen shows it, where no server tells its image: the pencil
+    where the screen shows the pencil, else the theme's shape it shows."""
+
+    def __init__(self, screen, pencil):
+        self.screen, self.pencil = screen, pencil
+        width, height, hot, pixels = pencil
+        self.image = Cursor(width, height, hot, "pencil.cur", pixels)
+
+    def close(self):
+        pass
+
+    def shown(self):
+        if self.screen.shows_pointer(self.image):
+            return self.pencil
+        c = self.screen.cursor()
+        return None if c is None else (c.width, c.height, c.hot, c.argb)
+
+
 class PaintTest(desktop.ScreenTest):
     def setUp(self):
         super().setUp()
@@ -311,8 +339,10 @@ class PaintTest(desktop.ScreenTest):
             if i == 0:
                 self.assertPointer("pencil")
             # Shown at once, under the pointer: nothing else repaints the window meanwhile.
-            wait_until(lambda: point in c.drawn(), f"the point at {point} to show",
-                       timeout=5 * desktop.SLOW)
+            # (A Wayland screen draws the pencil over it: there the points are read after.)
+            if self.screen.backend == "x11":
+                wait_until(lambda: point in c.drawn(), f"the point at {point} to show",
+                           timeout=5 * desktop.SLOW)
         c.release(*points[-1], X_RIGHT)
         self.assertPointer("arrow")
         expected = blocks({cell(p) for p in points})
@@ -336,6 +366,8 @@ class PaintTest(desktop.ScreenTest):
         self.assertTrue(is_drawn_line(drawn, start, end), sorted(drawn))
 
     def test_covering_and_uncovering_clears_only_the_covered_part(self):
+        if self.screen.backend != "x11":
+            raise unittest.SkipTest(WAYLAND_KEEPS_PICTURES)
         c = self.canvas
         start, end = at_scale((10, 100), (300, 100))
         c.line(start, end)
@@ -365,6 +397,8 @@ class PaintTest(desktop.ScreenTest):
         self.assertLessEqual(drawn, full)
 
     def test_uncovering_clears_exactly_the_screen_pixels_that_were_covered(self):
+        if self.screen.backend != "x11":
+            raise unittest.SkipTest(WAYLAND_KEEPS_PICTURES)
         c = self.canvas
         start, end = at_scale((10, 100), (300, 100))
         c.line(start, end)
@@ -399,6 +433,9 @@ class PaintTest(desktop.ScreenTest):
         return subprocess.run(argv, env=self.screen.env, capture_output=True, text=True).stdout
 
     def test_shrinking_and_growing_clears_what_the_window_lost(self):
+        if self.screen.backend != "x11":
+            raise unittest.SkipTest("on Wayland a resized window paints a new buffer whole: some or all "
+                                    "of the drawing goes, not only what the window lost")
         c = self.canvas
         start, end = at_scale((10, 100), (300, 100))
         c.line(start, end)
@@ -424,6 +461,9 @@ def row_of_cells(start, end):
 
 class MinimiseTest(desktop.ScreenTest):
     def test_minimise_and_restore_clears_the_drawing(self):
+        if self.screen.backend != "x11":
+            raise unittest.SkipTest("Wayland tells a client nothing when its window is hidden and "
+                                    "shown again, so there is no repaint to clear the drawing")
         with self.screen.with_window_manager() as screen:
             program = screen.start(program_path())
             self.addCleanup(program.stop)

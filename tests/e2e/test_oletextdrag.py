@@ -5,11 +5,13 @@ drag and drop (XDND), between its two boxes and to and from programs of another 
 through the accessibility bus and from what zenity prints."""
 
 import os
+import subprocess
 import time
+import unittest
 import warnings
 
 import desktop
-from desktop import SLOW, Atspi, wait_until
+from desktop import SLOW, Atspi, Rect, wait_until
 
 CAPTION = "Пример OLE Drag and Drop OLE drag and drop операции"
 BIN_DIR = None  # set by desktop.main from the command line
@@ -37,7 +39,7 @@ def length(node):
 def char_point(node, offset):
     """The screen point in the middle of one character of a text box."""
     r = text_of(node).get_character_extents(offset, Atspi.CoordType.SCREEN)
-    return (r.x + r.width // 2, r.y + r.height // 2)
+    return node.to_screen(r.x + r.width // 2, r.y + r.height // 2)
 
 
 class TextDrag:
@@ -54,7 +56,7 @@ class TextDrag:
         self.screen.click(*box.extents().center)
         self.screen.key("ctrl+End")
         before = box.text()
-        self.screen.xdotool("type", "--delay", "30", text)
+        self.screen.type_text(text)
         wait_until(lambda: box.text() == before + text, f"the box to hold {before + text!r}")
 
     def select_last(self, box, count):
@@ -107,10 +109,21 @@ def xdnd_drag(screen, start, end, hold=(), via=()):
     return pointers
 
 
+# What the toolkit's Wayland plugin (Qt 6.4) does not give a text drag, measured on sway.
+WAYLAND_NO_EFFECT = ("on Wayland the drag's source is not told a move: Text1 keeps text moved "
+                     "into another program")
+WAYLAND_NO_KEYS = "on Wayland the drop does not see Ctrl held: a drag between the boxes always moves"
+
+
+def x11_only(screen, reason):
+    if screen.backend != "x11":
+        raise unittest.SkipTest(reason)
+
+
 class ScreenTest(desktop.ScreenTest):
     def setUp(self):
         super().setUp()
-        self.screen.env["GDK_BACKEND"] = "x11"  # GTK peers on this X server
+        self.screen.env["GDK_BACKEND"] = self.screen.gdk_backend  # GTK peers on this desktop
 
     def start_program(self):
         program = self.screen.start(program_path())
@@ -135,7 +148,7 @@ class ScreenTest(desktop.ScreenTest):
         does not give a GTK window the keyboard; the test hands it over."""
         self.screen.click(*view.extents().center)
         window = wait_until(program.x_windows, "its X window")[0]
-        self.screen.xdotool("windowfocus", "--sync", window)
+        self.screen.focus_window(window)
         self.screen.key("ctrl+a")
 
     def zenity_result(self, zenity, window):
@@ -189,6 +202,7 @@ class StartTest(ScreenTest):
 
 class BetweenTheBoxesTest(ScreenTest):
     def test_a_drag_moves_the_selection_and_ctrl_copies_it(self):
+        x11_only(self.screen, WAYLAND_NO_KEYS)
         cases = [  # keys held at the drop; the drop handler's effect: 1 copy (Ctrl alone), 2 move
             ("no key", (), False),
             ("Ctrl", ("ctrl",), True),
@@ -227,12 +241,93 @@ class BetweenTheBoxesTest(ScreenTest):
         for what, point in places.items():
             with self.subTest(what):
                 accepting, refusing = xdnd_drag(self.screen, char_point(app.text1, 5), point, via=[over_text2])
-                self.assertNotEqual(refusing, accepting, "the pointer shows that no drop is taken there")
-                # The drag's pointer goes when the drag has ended; then the program is asked.
-                wait_until(lambda: self.screen.cursor() not in (accepting, refusing), "the drag to end")
+                if self.screen.backend == "x11":  # the Wayland compositor shows no drop pointer
+                    self.assertNotEqual(refusing, accepting, "the pointer shows that no drop is taken there")
+                    # The drag's pointer goes when the drag has ended; then the program is asked.
+                    wait_until(lambda: self.screen.cursor() not in (accepting, refusing), "the drag to end")
                 app.program.sync()
                 self.assertEqual((app.text1.text(), app.text2.text()), ("one two", "hello"))
         self.assertStillRunning(app)
+
+
+class DragImageTest(ScreenTest):
+    def test_a_drag_shows_the_dragged_text_beside_the_pointer(self):
+        if self.screen.backend == "x11":
+            raise unittest.SkipTest("X11's drag pointers show the drag and whether it will be taken")
+        app = self.start_program()
+        app.type_into(app.text1, "keep dragged along")
+        app.select_last(app.text1, len("dragged along"))
+        client = app.window.extents()
+        over = (client.x + 120, client.y + 180)  # the bare form below the boxes: no drop there
+        beside = Rect(over[0] + 14, over[1] + 14, 90, 14)  # right of and below the pointer
+        self.screen.move(*over)
+        before = self.screen.screenshot()
+
+        def dark(shot):
+            return sum(1 for p in shot.pixels(beside) if max(p) < 100)
+        self.assertEqual(dark(before), 0, "something dark beside the pointer before the drag")
+
+        start = char_point(app.text1, len("keep ") + 3)
+        self.screen.move(*start)
+        self.screen.press(1)
+        try:
+            for i in range(1, 6):
+                self.screen.move(start[0] + 3 * i, start[1])
+            for i in range(1, 16):
+                x0, y0 = start[0] + 15, start[1]
+                self.screen.move(round(x0 + (over[0] - x0) * i / 15), round(y0 + (over[1] - y0) * i / 15))
+            # The text drawn there: dark glyphs on the image's light ground.
+            wait_until(lambda: dark(self.screen.screenshot()) > 30, "the dragged text beside the pointer")
+        finally:
+            self.screen.release(1)
+        wait_until(lambda: dark(self.screen.screenshot()) == 0, "the image to go with the drop")
+        app.program.sync()
+        self.assertEqual((app.text1.text(), app.text2.text()), ("keep dragged along", ""))
+        self.assertStillRunning(app)
+
+
+class PlatformChoiceTest(ScreenTest):
+    """In a Wayland session with XWayland, a form with text boxes starts on XWayland by
+    itself, unless the user chose a platform; a form without stays on Wayland."""
+
+    def test_text_boxes_go_to_xwayland_unless_the_user_chose(self):
+        if self.screen.backend != "wayland":
+            raise unittest.SkipTest("a choice of Wayland sessions")
+        # An X server beside the compositor stands in for its XWayland.
+        display = self.screen._start_xvfb()
+        env = self.screen.env
+        saved = dict(env)
+        self.addCleanup(lambda: (env.clear(), env.update(saved)))
+        env["DISPLAY"] = display
+        cases = [  # program, QT_QPA_PLATFORM, where its window shows
+            ("oletextdrag", None, "x11"),
+            ("oletextdrag", "wayland", "wayland"),
+            ("dayroster", None, "wayland"),
+        ]
+        for name, platform, where in cases:
+            with self.subTest(program=name, platform=platform):
+                env.pop("QT_QPA_PLATFORM", None)
+                if platform:
+                    env["QT_QPA_PLATFORM"] = platform
+                program = self.screen.start(os.path.join(BIN_DIR, name, name))
+                self.addCleanup(program.stop)
+                program.application()  # shown, on the accessibility bus
+
+                def on_x():
+                    return [int(w) for w in subprocess.run(
+                        ["xdotool", "search", "--onlyvisible", "--pid", str(program.pid)],
+                        env=env, capture_output=True, text=True).stdout.split()]
+
+                def shown():
+                    on_wayland = [v for v in self.screen.views() if v.get("pid") == program.pid]
+                    return ("x11" if on_x() else "") + ("wayland" if on_wayland else "")
+                self.assertEqual(wait_until(shown, f"{name}'s window"), where)
+                if where == "x11":  # closed as its close button does, there
+                    for window in on_x():
+                        desktop._send_delete_window(display, window)
+                    self.assertEqual((program.wait_exit(), program.stderr()), (0, ""))
+                else:
+                    program.close()
 
 
 class WithAnotherProgramTest(ScreenTest):
@@ -248,6 +343,7 @@ class WithAnotherProgramTest(ScreenTest):
         self.assertStillRunning(app)
 
     def test_text1_dragged_into_zenity(self):
+        x11_only(self.screen, WAYLAND_NO_EFFECT)
         app = self.start_program()
         for what, keys, stays in (("no key", (), False), ("Ctrl", ("ctrl",), True)):
             with self.subTest(what):
@@ -265,6 +361,7 @@ class WithAnotherProgramTest(ScreenTest):
         self.assertStillRunning(app)
 
     def test_megabytes_of_cyrillic_lines_cross_intact(self):
+        x11_only(self.screen, WAYLAND_NO_EFFECT)
         app = self.start_program()
         # zenity -> Text2, by drag and drop.
         zenity, window, view = self.start_zenity(BIG)
@@ -294,8 +391,9 @@ class WithAnotherProgramTest(ScreenTest):
         # Text1 -> Text2 of a second instance of the program, moved.
         other = self.start_program()
         window_id = wait_until(other.program.x_windows, "the second window")[0]
-        self.screen.xdotool("windowmove", "--sync", window_id, 500, 0)
-        wait_until(lambda: other.window.extents().x == 500, "the second window to move")
+        self.screen.move_window(window_id, 500, 0)
+        # Its frame's left edge goes there: a compositor's border may stand left of the content.
+        wait_until(lambda: 500 <= other.window.extents().x <= 504, "the second window to move")
         xdnd_drag(self.screen, (box.x + 12, box.y + 10), other.text2.extents().center)
         self.waitForText(other.text2, BIG, "the other Text2 to take all of it")
         self.waitForText(app.text1, "", "a move to take the text out of Text1")
@@ -333,8 +431,9 @@ class WithAnotherProgramTest(ScreenTest):
                 self.assertEqual(app.text2.text(), "hello")
             source.stop()
         (off, on), (text_off, text_on) = pointers["picture"], pointers["text"]
-        self.assertEqual(on, off, "over Text2 a picture shows the pointer of no drop")
-        self.assertNotEqual(text_on, text_off, "text may be dropped there")
+        if self.screen.backend == "x11":  # the Wayland compositor shows no drop pointer
+            self.assertEqual(on, off, "over Text2 a picture shows the pointer of no drop")
+            self.assertNotEqual(text_on, text_off, "text may be dropped there")
         self.assertEqual(app.text2.text(), "abc")
         self.assertStillRunning(app)
 

@@ -14,6 +14,8 @@ from desktop import SLOW, Atspi, wait_until
 from xdnd_peer import XdndSource, XdndTarget
 
 BIN_DIR = None  # set by desktop.main from the command line
+# Why the script runs on X11 alone (desktop.main skips it elsewhere).
+X11_ONLY = "its drag sources and targets speak X11's drag and drop protocol (XDND) themselves"
 
 # The toolkit waits this long for a source's answer before it gives up.
 TOOLKIT_WAIT = 5.0

@@ -226,6 +226,48 @@ TEST_F(Paint, ALeftStrokeDrawsOneLineFromPressToRelease)
     EXPECT_EQ(std::make_pair(form().StartX, form().StartY), std::make_pair(300, 450));
 }
 
+TEST_F(Paint, AShortLeftStrokeStillDrawsBothEnds)
+{
+    // A click that does not move is a line from a point to itself: that one pixel.
+    const struct {
+        const char* what;
+        QPoint from, to;  // pixels
+    } cases[] = {
+        {"a click in one place", {40, 30}, {40, 30}},
+        {"a click at the top-left pixel", {0, 0}, {0, 0}},
+        {"one pixel right", {100, 60}, {101, 60}},
+        {"one pixel down and left", {100, 60}, {99, 61}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        program.reset();  // each case on a fresh window
+        program = Program::start<mousepaint::Form1>(folder.path().toStdString(), "mousepaint");
+        program->press(c.from.x() * tpp(), c.from.y() * tpp());
+        program->release(c.to.x() * tpp(), c.to.y() * tpp());
+        EXPECT_TRUE(isLine(ink(), c.from, c.to));
+    }
+}
+
+TEST_F(Paint, ALineShowsNothingPastItsEnds)
+{
+    // Each line alone on a fresh window, the window repainted whole: what the screen shows
+    // once anything repaints is the line and nothing beyond its ends.
+    const struct {
+        QPoint from, to;  // pixels
+    } cases[] = {
+        {{75, 0}, {28, 47}}, {{28, 47}, {75, 0}}, {{10, 10}, {60, 60}}, {{60, 10}, {10, 60}},
+        {{0, 55}, {171, 139}}, {{150, 23}, {0, 81}}, {{5, 100}, {5, 20}}, {{200, 30}, {20, 31}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.from.x() << "," << c.from.y() << " to " << c.to.x() << "," << c.to.y());
+        program.reset();
+        program = Program::start<mousepaint::Form1>(folder.path().toStdString(), "mousepaint");
+        program->press(c.from.x() * tpp(), c.from.y() * tpp());
+        program->release(c.to.x() * tpp(), c.to.y() * tpp());
+        EXPECT_TRUE(isLine(ink(), c.from, c.to));
+    }
+}
+
 TEST_F(Paint, EveryLeftReleaseDrawsFromTheLastLeftPress)
 {
     // A left release with no left press since start: while the right button holds the

@@ -187,6 +187,36 @@ TEST_F(TextDrag, ADroppedTextReplacesAllOfText2WhereverItLands)
     EXPECT_EQ(text("Text1"), "") << "the drop handler never touches Text1";
 }
 
+TEST_F(TextDrag, ADropOnTheBoxsBorderIsADropOnTheBox)
+{
+    // The box's frame is drawn as the box; the editor itself hears only of its inside.
+    const auto data = textData("abc");
+    const QRect r = edit("Text2")->geometry();  // pixels of the form
+    const struct {
+        const char* where;
+        QPoint pixel;
+    } cases[] = {
+        {"top row", {r.center().x(), r.top()}},
+        {"bottom row", {r.center().x(), r.bottom()}},
+        {"left column", {r.left(), r.center().y()}},
+        {"right column", {r.right(), r.center().y()}},
+        {"top-left corner", r.topLeft()},
+    };
+    const double tpp = program->host().twipsPerPixel();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        box("Text2").Text = "hello";
+        const DropAnswer answer = dropOn(*program, {(c.pixel.x() + 0.5) * tpp, (c.pixel.y() + 0.5) * tpp}, *data);
+        EXPECT_TRUE(answer.accepted);
+        EXPECT_TRUE(answer.dropped);
+        EXPECT_EQ(answer.action, Qt::MoveAction) << "the handler's effect, no key held";
+        EXPECT_EQ(text("Text2"), "abc");
+    }
+    // Just outside the box the form takes no drop.
+    const DropAnswer beside = dropOn(*program, {(r.right() + 1.5) * tpp, (r.center().y() + 0.5) * tpp}, *data);
+    EXPECT_FALSE(beside.accepted);
+}
+
 TEST_F(TextDrag, TheEffectReportedFollowsTheKeysAtTheDropNotTheButton)
 {
     struct Case {

@@ -11,6 +11,7 @@
 #include "convert.h"
 #include "form_window.h"
 #include "picture_qt.h"
+#include "platform.h"
 #include "formrt/app.h"
 #include "formrt/error.h"
 #include "runtime_keys.h"
@@ -61,7 +62,8 @@ QString showReport(const String& report)
     // The box must take the mouse: a drag between programs that the failing handler ran
     // in still holds the pointer's grab and shape.
     if (QWidget* grabber = QWidget::mouseGrabber()) grabber->releaseMouse();
-    for (QWindow* w : QGuiApplication::allWindows()) w->setMouseGrabEnabled(false);
+    if (platformGrabsPointer())  // elsewhere there is none to end, and the platform warns of each ask
+        for (QWindow* w : QGuiApplication::allWindows()) w->setMouseGrabEnabled(false);
     while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
     QMessageBox box(QMessageBox::Critical, fromUtf8(program), line, QMessageBox::Ok);
     box.exec();

@@ -6,9 +6,11 @@
 #include <QMouseEvent>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QWindow>
 
 #include "convert.h"
 #include "drawing_surface.h"
+#include "platform.h"
 #include "widget_peer.h"
 #include "runtime_keys.h"
 #include "x11_native.h"
@@ -31,6 +33,10 @@ FormWindow::FormWindow(Form& form) : form_(form), pointer_(*this)
     small.setPointSizeF(8);
     setFont(small);
     setMouseTracking(true);
+    // The form is the drop target wherever no control takes drops, and refuses them: a
+    // platform that delivers a drop the window's controls refused (Wayland does) then
+    // hands it to the form, not to nobody.
+    setAcceptDrops(true);
     installEventFilter(this);
     form_.attach(runtime, *this);
     applyTabOrder();
@@ -79,15 +85,21 @@ void FormWindow::beginDragPointer(const Picture& icon)
     pointer_.showDrag(icon, units_.scale());
     dragPointer_ = true;
     // The form keeps the mouse for the whole drag: the pressed widget, which held it until
-    // now, may be hidden by a DragOver, and a hidden widget loses the mouse.
-    grabMouse();
+    // now, may be hidden by a DragOver, and a hidden widget loses the mouse. Without a
+    // platform grab the form takes its window's mouse events before the toolkit routes them
+    // (the toolkit drops moves and the release once the pressed widget is gone).
+    if (platformGrabsPointer())
+        grabMouse();
+    else if (QWindow* native = windowHandle())
+        native->installEventFilter(this);
 }
 
 void FormWindow::endDragPointer()
 {
     if (!dragPointer_) return;
     dragPointer_ = false;
-    releaseMouse();
+    if (mouseGrabber() == this) releaseMouse();
+    if (QWindow* native = windowHandle()) native->removeEventFilter(this);
     pointer_.endDrag();
 }
 
@@ -136,6 +148,10 @@ bool FormWindow::eventFilter(QObject* watched, QEvent* event)
     case QEvent::MouseButtonDblClick:
     case QEvent::MouseButtonRelease:
     case QEvent::MouseMove:
+        if (dragPointer_ && watched == windowHandle()) {
+            mouse(this, static_cast<QMouseEvent*>(event));
+            return true;  // the form's alone for the drag, as a grab would make it
+        }
         if (auto* w = qobject_cast<QWidget*>(watched); w && (w == this || peers_.contains(w)))
             return mouse(w, static_cast<QMouseEvent*>(event));
         break;

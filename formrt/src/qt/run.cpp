@@ -6,6 +6,7 @@
 
 #include "formrt/app.h"
 #include "formrt/qt/form_host.h"
+#include "platform.h"
 #include "runtime_keys.h"
 
 namespace formrt {
@@ -38,6 +39,14 @@ void identify(const QString& name, const QString& folder)
 
 int run(int argc, char** argv, const std::function<std::unique_ptr<Form>()>& makeForm)
 {
+    // The platform is chosen from the form's design, before the application starts. A form
+    // that fails to build is built again once the application runs, which reports the error.
+    std::unique_ptr<Form> form;
+    try {
+        form = makeForm();
+    } catch (...) {
+    }
+    if (form) qt::choosePlatform(form->design());
     followDesktopDpi();
     QApplication application(argc, argv);
     // The platform shows the application's name in place of an empty title unless a
@@ -47,7 +56,7 @@ int run(int argc, char** argv, const std::function<std::unique_ptr<Form>()>& mak
     App.setTitle(runtime, QFileInfo(QCoreApplication::applicationFilePath()).fileName().toStdString());
     identify(QFileInfo(QCoreApplication::applicationFilePath()).fileName(), QCoreApplication::applicationDirPath());
 
-    return qt::runForm(makeForm);
+    return qt::runForm([&] { return form ? std::move(form) : makeForm(); });
 }
 
 }  // namespace formrt

@@ -10,8 +10,10 @@
 #include <QSignalBlocker>
 
 #include "convert.h"
+#include "drag_image.h"
 #include "formrt/form.h"
 #include "formrt/textbox.h"
+#include "platform.h"
 #include "widget_peer.h"
 #include "runtime_keys.h"
 
@@ -186,6 +188,27 @@ protected:
         e->accept();
     }
 
+    // A drag over the frame around the editor is one over the box (the editor hears only of
+    // its inside and would refuse it there).
+    bool event(QEvent* e) override
+    {
+        switch (e->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove: answer(static_cast<QDragMoveEvent*>(e)); return true;
+        case QEvent::DragLeave: e->accept(); return true;
+        case QEvent::Drop: {
+            auto* drop = static_cast<QDropEvent*>(e);
+            QDropEvent inside(viewport()->mapFrom(this, drop->position()), drop->possibleActions(),
+                              drop->mimeData(), drop->buttons(), drop->modifiers());
+            dropEvent(&inside);
+            drop->setDropAction(inside.dropAction());
+            drop->setAccepted(inside.isAccepted());
+            return true;
+        }
+        default: return QPlainTextEdit::event(e);
+        }
+    }
+
 private:
     // Whether `at` (viewport pixels) lies on a selected character.
     bool onSelection(QPoint at) const
@@ -218,6 +241,10 @@ private:
         mime->setData(utf8TextFormat, text.toUtf8());
         auto* drag = new QDrag(this);
         drag->setMimeData(mime);
+        if (!platformShowsDragPointer()) {  // then the text under the pointer shows the drag
+            drag->setPixmap(textDragImage(text, *this));
+            drag->setHotSpot(QPoint(0, 0));
+        }
         const Qt::DropActions allowed = actionsOf(offer->allowedEffects);
         const QPointer<TextBoxWidget> alive(this);
         // The desktop's drag runs its own event loop until the drop.

@@ -1,0 +1,32 @@
+#pragma once
+// What the window system gives a form, and which one a form starts on.
+#include <functional>
+#include <string>
+
+#include "formrt/design.h"
+
+namespace formrt::qt {
+
+// Whether the platform lets an ordinary window take the pointer. A Wayland compositor gives
+// no grab but to popups, and needs none: while a button is held it sends the moves and the
+// release to the pressed window anyway.
+bool platformGrabsPointer();
+
+// Whether the platform's drag pointer tells a drag under way and whether it will be taken
+// (X11's drag pointers). A Wayland compositor keeps the pointer as it was: a drag there
+// carries an image of what it drags.
+bool platformShowsDragPointer();
+
+// The platform a form should start on when the user chose none, or "" to leave the
+// toolkit's own choice. env(name) reads an environment variable, "" when unset.
+//
+// The toolkit's Wayland plugin does not give a text box's drag and drop what it needs:
+// the source of a drag is never told that the target moved the text, and a drop does not
+// see the keys held. A form with a text box therefore starts on XWayland (the X11
+// platform) where a Wayland session offers one.
+std::string platformFor(const FormDesign& design, const std::function<std::string(const char*)>& env);
+
+// Applies platformFor to this process before the application starts.
+void choosePlatform(const FormDesign& design);
+
+}  // namespace formrt::qt

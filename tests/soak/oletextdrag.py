@@ -1,0 +1,429 @@
+"""oletextdrag under soak, with a second instance of it beside the first: text typed into
+the boxes and selected, Text1's selection dragged (with keys held, slowly or at once) onto
+Text2, onto Text1 itself, the bare form, the desktop and the other instance's boxes, and the
+other instance's selection dragged onto this Text2; clicks and chords on the form, a
+context menu opened and closed, moves, resizes, minimising.
+
+Invariants, read through the accessibility bus and the pointer image: each box of both
+instances holds exactly what the stream typed and dropped there, and a move takes the
+dragged text out of its source, nothing lost or doubled; after every drag the pointer is
+the one of the place it ended over (a drag that is over shows no drag pointer); both
+programs answer at once after every drop."""
+
+import warnings
+
+import soak
+from desktop import Atspi, Cursor, wait_until
+from stream import BUTTONS, Rect, inside, modifier_set, outside
+
+LETTERS = "abcdefghijklmnopqrstuvwxyz0123456789"
+OTHER_AT = (690, 440)      # the second instance's client area, clear of the first at any size
+MOVE_KEYS = [(), ("ctrl",), ("shift",)]  # keys a drop into the other program is made with
+
+
+def text_iface(node):
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore", DeprecationWarning)
+        return node.acc.get_text_iface()
+
+
+def word(rng):
+    return ("" if rng.random() < 0.6 else " ") + "".join(rng.choice(LETTERS) for _ in range(rng.randint(1, 7)))
+
+
+def selection(rng):
+    """How Text1's selection is made with the keys: all of it, or its last n characters."""
+    return "all" if rng.random() < 0.25 else rng.randint(1, 12)
+
+
+def drop_target(rng):
+    r = rng.random()
+    if r < 0.45:
+        return ("ours", "text2", inside(rng, "text2"))
+    if r < 0.55:
+        return ("ours", "text1", inside(rng, "text1"))
+    if r < 0.65:
+        return ("ours", "form", ("in", "form", rng.random(), rng.random()))
+    if r < 0.72:
+        return ("ours", "outside", outside(rng))
+    if r < 0.92:
+        return ("other", "text2", inside(rng, "text2"))
+    return ("other", "text1", inside(rng, "text1"))
+
+
+class Box:
+    def __init__(self, node):
+        self.node = node
+
+    def text(self):
+        # To the end in one read: a count read first may be stale by the time the text is.
+        return text_iface(self.node).get_text(0, -1)
+
+    def char_point(self, offset):
+        r = text_iface(self.node).get_character_extents(offset, Atspi.CoordType.SCREEN)
+        return (r.x + r.width // 2, r.y + r.height // 2)
+
+
+class Instance:
+    """One running oletextdrag: its boxes, and what the stream put in them."""
+
+    def __init__(self, subject, app):
+        self.subject, self.app = subject, app
+        t1, t2 = sorted(app.window_node.find_all("text"), key=lambda n: n.extents().x)
+        self.box = {"text1": Box(t1), "text2": Box(t2)}
+        c = app.client
+        rel = lambda n: (lambda e: Rect(e.x - c.x, e.y - c.y, e.width, e.height))(n.extents())
+        self.rects = {"text1": rel(t1), "text2": rel(t2)}
+        self.text = {"text1": "", "text2": ""}
+        self.sel = None  # (start, end) of Text1's selection, as the keys made it
+
+    def rect(self, name):
+        c = self.app.client
+        if name == "client":
+            return c
+        r = self.rects[name]
+        return Rect(c.x + r.x, c.y + r.y, r.width, r.height).clipped(c)
+
+    def where(self, p):
+        """What of this instance lies under a screen point: a box, the form, or None."""
+        if not self.app.client.contains(*p):
+            return None
+        for name in ("text1", "text2"):
+            if self.rect(name).contains(*p):
+                return name
+        return "form"
+
+    def check(self):
+        shown = {name: self.box[name].text() for name in ("text1", "text2")}
+        if shown != self.text:
+            raise soak.Failure(f"{self.app.name} at {self.app.client.x},{self.app.client.y}: the boxes hold "
+                               f"{shown}; the stream put {self.text} there")
+
+
+class Subject(soak.Subject):
+    program = "oletextdrag"
+
+    @classmethod
+    def generate(cls, rng, count):
+        steps = []
+        for _ in range(count):
+            r = rng.random()
+            if r < 0.2:
+                steps.append(("type", "ours", rng.choice(("text1", "text1", "text2")), word(rng)))
+            elif r < 0.25:
+                steps.append(("type", "other", "text1", word(rng)))
+            elif r < 0.55:
+                where, box, spec = drop_target(rng)
+                quick = where == "ours" and box in ("text1", "form") and rng.random() < 0.4
+                keys = rng.choice(MOVE_KEYS) if where == "other" else modifier_set(rng)
+                via = [rng.choice((inside(rng, "client"), outside(rng), inside(rng, "text2")))
+                       for _ in range(rng.choice((0, 0, 1, 2)))] if not quick else []
+                steps.append(("drag", selection(rng), rng.random(), keys, via, where, box, spec, quick))
+            elif r < 0.62:
+                steps.append(("drag_in", selection(rng), rng.random(), rng.choice(MOVE_KEYS), inside(rng, "text2")))
+            elif r < 0.66:
+                steps.append(("menu_while_pressed", selection(rng), rng.random(), rng.random() < 0.5))
+            elif r < 0.72:
+                buttons = tuple(rng.sample(BUTTONS, rng.choice((1, 1, 2))))
+                steps.append(("click", buttons, modifier_set(rng), ("in", "form", rng.random(), rng.random())))
+            elif r < 0.77:
+                steps.append(("menu", rng.choice(("text1", "text2")), rng.random(), rng.random()))
+            elif r < 0.85:
+                steps.append(("wander", [rng.choice((inside(rng, "client"), outside(rng), inside(rng, "text1")))
+                                         for _ in range(rng.randint(1, 4))]))
+            elif r < 0.9:
+                keys = list(modifier_set(rng)) or ["shift"]
+                steps.append(("keys", [(tuple(keys), tuple(rng.sample(keys, len(keys))))]))
+            elif r < 0.96:
+                steps.append(("resize", rng.randint(150, 470), rng.randint(110, 270)))
+            else:
+                steps.append(("minimise",))
+        return steps
+
+    def __init__(self, s):
+        super().__init__(s)
+        self.ours = Instance(self, self.app)
+        self.other = Instance(self, soak.Running(s, s.exe(self.program), place=OTHER_AT))
+        self.instances = {"ours": self.ours, "other": self.other}
+        # The pointers of the places a drag may end over, before any drag.
+        self.pointers = {}
+        for what, p in (("form", self.form_point(0.5, 0.5)), ("text", self.ours.rect("text1").center),
+                        ("desktop", (5, 760))):
+            self.move(p)
+            self.app.check_answers()
+            self.pointers[what] = Cursor.read(self.screen.display)
+
+    def others(self):
+        return [self.other.app]
+
+    def form_point(self, fx=0.5, fy=0.5):
+        """A point of the bare form, off both boxes: above, between, beside or below them,
+        as much of it as the window shows; None when it shows none."""
+        c = self.app.client
+        t1, t2 = self.ours.rects["text1"], self.ours.rects["text2"]
+        bottom = t1.y + t1.height
+        regions = [Rect(0, 0, c.width, t1.y), Rect(t1.x + t1.width, t1.y, t2.x - t1.x - t1.width, t1.height),
+                   Rect(0, bottom, c.width, c.height - bottom), Rect(t2.x + t2.width, 0, c.width, c.height),
+                   Rect(0, t1.y, t1.x, t1.height)]
+        regions = [r.clipped(Rect(0, 0, c.width, c.height)) for r in regions]
+        regions = [r for r in regions if not r.empty]
+        if not regions:
+            return None
+        r = regions[min(int(fx * len(regions)), len(regions) - 1)]
+        fx = fx * len(regions) % 1
+        return (c.x + r.x + min(int(fx * r.width), r.width - 1), c.y + r.y + min(int(fy * r.height), r.height - 1))
+
+    def point_of(self, instance, spec):
+        if spec[0] == "in" and spec[1] == "form":
+            return self.form_point(spec[2], spec[3]) if instance is self.ours else None
+        if instance is self.ours:
+            return self.point(spec)
+        r = instance.rect(spec[1])
+        return (r.x + min(int(spec[2] * r.width), r.width - 1), r.y + min(int(spec[3] * r.height), r.height - 1))
+
+    def targets(self):
+        return self.ours.rects
+
+    # --- typing and selecting with the keys -----------------------------------------------
+
+    def sync_all(self):
+        for inst in (self.ours, self.other):
+            self.sync(inst.app)
+
+    def focus(self, inst, name):
+        r = inst.rect(name)
+        if r.empty:
+            return False
+        self.move((r.x + r.width - 3, r.y + r.height - 3))  # below the text: no selection there
+        self.press(1)
+        self.release(1)
+        # The window manager hands the keyboard over on the click, a moment later.
+        try:
+            wait_until(lambda: self.x.focused() == inst.app.xwin.id, "the window to take the keys",
+                       timeout=5 * soak.SLOW)
+        except TimeoutError:
+            raise soak.Failure(f"a click on {name} of {inst.app.name} at {inst.app.client.x},{inst.app.client.y} "
+                               f"did not give its window {inst.app.xwin.id:#x} the keys: "
+                               f"{self.x.focused():#x} has them")
+        self.chord("ctrl", "End")
+        return True
+
+    def chord(self, modifier, key):
+        self.x.key_down(modifier)
+        self.x.tap(key)
+        self.x.key_up(modifier)
+
+    def do_type(self, which, name, text):
+        inst = self.instances[which]
+        if len(inst.text[name]) + len(text) > 40:
+            if not self.focus(inst, name):
+                return
+            self.chord("ctrl", "a")
+            self.x.tap("BackSpace")
+            inst.text[name] = ""
+            text = text.strip() or "x"
+        elif not self.focus(inst, name):
+            return
+        self.x.type_text(text)
+        inst.text[name] += text
+        inst.sel = None
+        wait_until(lambda: inst.box[name].text() == inst.text[name], f"{name} to show what was typed",
+                   timeout=5 * soak.SLOW)
+
+    def select(self, inst, how):
+        """Selects the end of Text1 with the keys; (start, end) or None when it is empty."""
+        text = inst.text["text1"]
+        if not text or not self.focus(inst, "text1"):
+            return None
+        if how == "all":
+            self.chord("ctrl", "a")
+            inst.sel = (0, len(text))
+        else:
+            n = min(how, len(text))
+            self.x.key_down("shift")
+            for _ in range(n):
+                self.x.tap("Left")
+            self.x.key_up("shift")
+            inst.sel = (len(text) - n, len(text))
+        t = text_iface(inst.box["text1"].node)
+
+        def selected():
+            if t.get_n_selections() != 1:
+                return False
+            s = t.get_selection(0)
+            return (s.start_offset, s.end_offset) == inst.sel
+        wait_until(selected, f"{text[inst.sel[0]:inst.sel[1]]!r} to be selected", timeout=5 * soak.SLOW)
+        return inst.sel
+
+    # --- the drag itself ------------------------------------------------------------------
+
+    def xdnd_drag(self, source, start, path, keys, quick, end_apps):
+        """Presses on the selection, moves far enough to begin a system drag, holds the keys,
+        moves through path and releases at its end. Slow drags wait at each point until
+        both programs have taken it in; quick ones do not wait at all."""
+        self.move(start, sync=not quick)
+        self.press(1, sync=not quick)
+        for i in range(1, 6 if not quick else 3):
+            self.x.move(start[0] + 6 * i, start[1])
+            if not quick:
+                self.sync(source.app)
+        self.hold(keys)
+        for q in path:
+            self.x.move(*q)
+            if not quick:
+                for app in end_apps:
+                    self.sync(app)
+                self.sync(source.app)
+                for dx in (1, 0):  # a second look for the target, ending on the point
+                    self.x.move(q[0] + dx, q[1])
+                    for app in end_apps:
+                        self.sync(app)
+                    self.sync(source.app)
+        self.x.release(1)
+        self.let_go(keys)
+
+    def dropped(self, source, target, keys):
+        """What a drop on a Text2 does: it takes all of the dragged text; a move takes the
+        text out of its source, a copy (Ctrl alone held at the drop) leaves it."""
+        s, e = source.sel
+        dragged = source.text["text1"][s:e]
+        target.text["text2"] = dragged
+        if set(keys) != {"ctrl"}:
+            source.text["text1"] = source.text["text1"][:s] + source.text["text1"][e:]
+        source.sel = None
+
+    def do_drag(self, how, at, keys, via, where, name, spec, quick):
+        self.drag_between(self.ours, how, at, keys, via, self.instances[where], name, spec, quick)
+
+    def do_drag_in(self, how, at, keys, spec):
+        self.drag_between(self.other, how, at, keys, [], self.ours, "text2", spec, False)
+
+    def drag_between(self, source, how, at, keys, via, target, name, spec, quick):
+        if not self.select(source, how):
+            return
+        s, e = source.sel
+        start = source.box["text1"].char_point(s + min(int(at * (e - s)), e - s - 1))
+        if source.where(start) != "text1":
+            return  # the selected text is scrolled out of sight
+        end = self.point_of(target, spec) if name != "outside" else self.point(spec)
+        if end is None:
+            return
+        path = [self.point(v) for v in via] + [end]
+        if not quick:
+            path.insert(0, self.ours.rect("text2").center)  # the drag is under way: the way out
+        self.xdnd_drag(source, start, path, keys, quick, [target.app] if target is not source else [])
+        # The drop lands where the pointer is: on a box of either instance, or neither.
+        landed = None
+        for inst in (self.ours, self.other):
+            if inst.where(end):
+                landed = (inst, inst.where(end))
+        if landed and landed[1] == "text2":
+            self.dropped(source, landed[0], keys)
+        else:
+            source.sel = None
+        self.after_drag(end)
+
+    def after_drag(self, end):
+        def settled():
+            return all(inst.box[n].text() == inst.text[n] for inst in (self.ours, self.other)
+                       for n in ("text1", "text2"))
+        try:
+            wait_until(settled, "the boxes to show the drop", timeout=5 * soak.SLOW)
+        except TimeoutError:
+            pass  # the check says what differs
+        self.sync_all()
+        here = None
+        for inst in (self.ours, self.other):
+            w = inst.where(end)
+            if w == "form":
+                here = "form"
+            elif w and inst.rect(w).clipped(inst.rect(w).inset(4)).contains(*end):
+                here = "text"  # its frame, a few pixels wide, shows the arrow
+            elif w:
+                return
+        if here is None and not any(inst.app.outer().contains(*end) for inst in (self.ours, self.other)):
+            here = "desktop"
+        if here:
+            # Over a program the pointer follows the widget under it from the next move on.
+            want = self.pointers[here]
+            normal = list(self.pointers.values())
+            try:
+                wait_until(lambda: Cursor.read(self.screen.display) in normal, "a pointer of no drag",
+                           timeout=3 * soak.SLOW)
+                for dx in (1, 0):
+                    self.move((end[0] + dx, end[1]))
+                wait_until(lambda: Cursor.read(self.screen.display) == want, f"the pointer of the {here}",
+                           timeout=3 * soak.SLOW)
+            except TimeoutError:
+                raise soak.Failure(f"after the drag ended over the {here} at {end} the pointer is "
+                                   f"{Cursor.read(self.screen.display)}, not {want}")
+
+    # --- clicks, menus --------------------------------------------------------------------
+
+    def do_click(self, buttons, keys, at):
+        p = self.form_point(at[2], at[3])
+        if p is None:
+            return
+        self.hold(keys)
+        self.move(p)
+        for b in buttons:
+            self.press(b)
+        for b in buttons:
+            self.release(b)
+        self.let_go(keys)
+
+    def do_menu(self, name, fx, fy):
+        """A right click in a box opens its menu; Escape closes it and nothing changes."""
+        r = self.ours.rect(name).inset(3)  # the editor's inside: its frame has no menu
+        if r.empty:
+            return
+        self.move((r.x + int(fx * (r.width - 1)), r.y + int(fy * (r.height - 1))))
+        self.press(3)
+        self.release(3)
+        program = self.app.program
+        wait_until(lambda: len(program.x_windows()) == 2, "the box's menu", timeout=5 * soak.SLOW)
+        self.x.tap("Escape")
+        wait_until(lambda: len(program.x_windows()) == 1, "the menu to close", timeout=5 * soak.SLOW)
+        self.ours.sel = None
+
+    def do_menu_while_pressed(self, how, at, escape_first):
+        """A right click while the left button holds the selection opens the box's menu,
+        which takes the left release; moves after it begin no drag."""
+        inst = self.ours
+        if not self.select(inst, how):
+            return
+        s, e = inst.sel
+        start = inst.box["text1"].char_point(s + min(int(at * (e - s)), e - s - 1))
+        if inst.where(start) != "text1":
+            return
+        self.move(start)
+        self.press(1)
+        self.press(3)
+        self.release(3)
+        self.release(1)
+        if escape_first:
+            self.x.tap("Escape")
+        for dx in (30, 60):
+            self.move((start[0] + dx, start[1]))
+        self.x.tap("Escape")
+        inst.sel = None
+        # No drag runs now: the pointer over the bare form is the form's, and a click on
+        # Text2 is a click (a drag left running would drop there).
+        wait_until(lambda: len(self.app.program.x_windows()) == 1, "the menu to close", timeout=5 * soak.SLOW)
+        p = self.form_point(0.5, 0.5)
+        if p:
+            self.after_drag(p)
+        r = inst.rect("text2").inset(3)
+        if not r.empty:
+            self.move(r.center)
+            self.press(1)
+            self.release(1)
+
+    # --- invariants -----------------------------------------------------------------------
+
+    def check(self, step):
+        self.ours.check()
+        self.other.check()
+
+    def describe(self):
+        return f"ours {self.ours.text}, other {self.other.text}"

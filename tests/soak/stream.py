@@ -1,0 +1,84 @@
+"""The pieces a program's random stream is made of, and where its points land.
+
+A stream is a list of steps made up front from random.Random(seed): plain data that name
+places by the control they fall on and a fraction of its size, never by screen pixels, so
+the same seed gives the same steps whatever the timing, and each step is resolved against
+the window as it stands when the step runs."""
+
+BUTTONS = (1, 2, 3)          # X buttons: left, middle, right
+MODIFIERS = ("shift", "ctrl", "alt")
+
+
+def modifier_set(rng):
+    """Any combination of Shift, Ctrl and Alt, none included."""
+    return tuple(m for m in MODIFIERS if rng.random() < 0.4)
+
+
+def fraction(rng):
+    """Where in a control's width or height: often its first or last pixel, else anywhere."""
+    r = rng.random()
+    if r < 0.15:
+        return 0.0
+    if r < 0.3:
+        return 0.999999
+    if r < 0.4:
+        return rng.choice((0.02, 0.98, 0.5))
+    return rng.random()
+
+
+def inside(rng, target):
+    """A point on a named target (a control, or "client" for the whole client area)."""
+    return ("in", target, fraction(rng), fraction(rng))
+
+
+def outside(rng):
+    """A point beyond the window: a side, how far past the frame, and where along it."""
+    return ("out", rng.choice(("left", "right", "above", "below")), rng.randint(3, 160), rng.random())
+
+
+def near(rng, target):
+    """A point just beside a target's edge, inside or out by a pixel or two."""
+    return ("near", target, rng.choice(("left", "right", "top", "bottom")), rng.randint(-2, 2), rng.random())
+
+
+def window_size(rng):
+    return rng.randint(120, 520), rng.randint(90, 380)
+
+
+class Rect:
+    def __init__(self, x, y, width, height):
+        self.x, self.y, self.width, self.height = int(x), int(y), int(width), int(height)
+
+    def contains(self, x, y):
+        return self.x <= x < self.x + self.width and self.y <= y < self.y + self.height
+
+    def moved(self, dx, dy):
+        return Rect(self.x + dx, self.y + dy, self.width, self.height)
+
+    def inset(self, d):
+        return Rect(self.x + d, self.y + d, self.width - 2 * d, self.height - 2 * d)
+
+    def clipped(self, other):
+        x0, y0 = max(self.x, other.x), max(self.y, other.y)
+        x1 = min(self.x + self.width, other.x + other.width)
+        y1 = min(self.y + self.height, other.y + other.height)
+        return Rect(x0, y0, max(0, x1 - x0), max(0, y1 - y0))
+
+    @property
+    def empty(self):
+        return self.width <= 0 or self.height <= 0
+
+    @property
+    def center(self):
+        return (self.x + self.width // 2, self.y + self.height // 2)
+
+    def __eq__(self, other):
+        return (self.x, self.y, self.width, self.height) == (other.x, other.y, other.width, other.height)
+
+    def __repr__(self):
+        return f"Rect({self.x}, {self.y}, {self.width}, {self.height})"
+
+
+def at_fraction(rect, fx, fy):
+    return (rect.x + min(int(fx * rect.width), rect.width - 1),
+            rect.y + min(int(fy * rect.height), rect.height - 1))
