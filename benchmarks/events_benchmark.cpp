@@ -29,6 +29,7 @@
 #include "../dayroster/form1.h"
 #include "../dragbutton/form1.h"
 #include "../mousepaint/form1.h"
+#include "runtime_keys.h"
 
 namespace {
 
@@ -61,8 +62,8 @@ struct Program {
     std::unique_ptr<formrt::qt::FormHost> host;
     explicit Program(const char* name, const char* folder)
     {
-        formrt::App.setPath(folder);
-        formrt::App.setTitle(name);
+        formrt::App.setPath(formrt::runtime, folder);
+        formrt::App.setTitle(formrt::runtime, name);
         host = std::make_unique<formrt::qt::FormHost>(std::make_unique<F>());
         host->load();
         waitExposed(host->window());

@@ -30,6 +30,7 @@
 #include "form1.h"
 #include "formrt/app.h"
 #include "formrt/qt/form_host.h"
+#include "runtime_keys.h"
 
 namespace {
 
@@ -81,8 +82,8 @@ struct Mousepaint {
     Mousepaint()
     {
         writeFile(pencil, readFile(PENCIL));
-        formrt::App.setPath(folder.path().toStdString());
-        formrt::App.setTitle("mousepaint");
+        formrt::App.setPath(formrt::runtime, folder.path().toStdString());
+        formrt::App.setTitle(formrt::runtime, "mousepaint");
         host = std::make_unique<formrt::qt::FormHost>(std::make_unique<mousepaint::Form1>());
         host->load();
         waitExposed(host->window());

@@ -27,6 +27,7 @@
 #include "formrt/textbox.h"
 
 #include "../oletextdrag/form1.h"
+#include "runtime_keys.h"
 
 namespace {
 
@@ -99,7 +100,7 @@ class RuntimeSide : public Side {
 public:
     RuntimeSide()
     {
-        formrt::App.setTitle("oletextdrag");
+        formrt::App.setTitle(formrt::runtime, "oletextdrag");
         host_ = std::make_unique<formrt::qt::FormHost>(std::make_unique<oletextdrag::Form1>());
         host_->load();
         waitExposed(host_->window());

@@ -1,11 +1,14 @@
 #include "formrt/commandbutton.h"
 
+#include "members.h"
+#include "runtime_keys.h"
+
 namespace formrt {
 
 CommandButton::CommandButton(Form& form, const ControlDesign& design)
     : Control(form, design), Caption(design.caption)
 {
-    Caption.setHooks({}, [this](const String& c) {
+    Caption.setHooks(runtime, {}, [this](const String& c) {
         if (auto* p = peerAs<CommandButtonPeer>()) p->setCaption(c);
     });
 }
@@ -19,10 +22,8 @@ std::unique_ptr<Control> CommandButton::clone(Integer index) const
 
 std::span<const Control::MemberEntry> CommandButton::members() const
 {
-    static const MemberEntry table[] = {
-        {"Caption", [](Control& c) { return Value(static_cast<CommandButton&>(c).Caption.get()); },
-         [](Control& c, const Value& v) { static_cast<CommandButton&>(c).Caption = v.toString(); },
-         nullptr},
+    static constexpr MemberEntry table[] = {
+        property<&CommandButton::Caption>("Caption"),
     };
     return table;
 }

@@ -6,6 +6,8 @@
 
 #include "formrt/error.h"
 #include "formrt/form.h"
+#include "members.h"
+#include "runtime_keys.h"
 
 namespace formrt {
 
@@ -34,32 +36,26 @@ std::optional<Single> optionalSingle(std::span<const Value> args, size_t i)
     return args[i].toSingle();
 }
 
-using Entry = Control::MemberEntry;
+void callMove(Control& c, std::span<const Value> args)
+{
+    if (args.empty() || args.size() > 4) raise(ErrorCode::InvalidArgument, "Move takes from 1 to 4 arguments");
+    c.Move(argument(args, 0).toSingle(), optionalSingle(args, 1), optionalSingle(args, 2), optionalSingle(args, 3));
+}
 
-constexpr Entry baseMembers[] = {
-    {"Left", [](Control& c) { return Value(c.Left.get()); },
-     [](Control& c, const Value& v) { c.Left = v.toSingle(); }, nullptr},
-    {"Top", [](Control& c) { return Value(c.Top.get()); },
-     [](Control& c, const Value& v) { c.Top = v.toSingle(); }, nullptr},
-    {"Width", [](Control& c) { return Value(c.Width.get()); },
-     [](Control& c, const Value& v) { c.Width = v.toSingle(); }, nullptr},
-    {"Height", [](Control& c) { return Value(c.Height.get()); },
-     [](Control& c, const Value& v) { c.Height = v.toSingle(); }, nullptr},
-    {"Visible", [](Control& c) { return Value(c.Visible.get()); },
-     [](Control& c, const Value& v) { c.Visible = v.toBoolean(); }, nullptr},
-    {"DragMode", [](Control& c) { return Value(c.DragMode.get()); },
-     [](Control& c, const Value& v) { c.DragMode = v.toInteger(); }, nullptr},
-    {"Move", nullptr, nullptr,
-     [](Control& c, std::span<const Value> args) {
-         if (args.empty() || args.size() > 4)
-             raise(ErrorCode::InvalidArgument, "Move takes from 1 to 4 arguments");
-         c.Move(argument(args, 0).toSingle(), optionalSingle(args, 1), optionalSingle(args, 2),
-                optionalSingle(args, 3));
-     }},
-    {"Drag", nullptr, nullptr,
-     [](Control& c, std::span<const Value> args) {
-         c.Drag(args.empty() ? DragAction::Begin : args[0].toInteger());
-     }},
+void callDrag(Control& c, std::span<const Value> args)
+{
+    c.Drag(args.empty() ? DragAction::Begin : args[0].toInteger());
+}
+
+constexpr Control::MemberEntry baseMembers[] = {
+    property<&Control::Left>("Left"),
+    property<&Control::Top>("Top"),
+    property<&Control::Width>("Width"),
+    property<&Control::Height>("Height"),
+    property<&Control::Visible>("Visible"),
+    property<&Control::DragMode>("DragMode"),
+    method("Move", callMove),
+    method("Drag", callDrag),
 };
 
 bool sameName(std::string_view a, std::string_view b)
@@ -102,20 +98,14 @@ Control::Control(Form& form, const ControlDesign& design)
       tabIndex_(design.tabIndex)
 {
     auto geometry = [this](const Single&) { geometryChanged(); };
-    Left.setHooks(checkCoordinate, geometry);
-    Top.setHooks(checkCoordinate, geometry);
-    Width.setHooks(checkSize, geometry);
-    Height.setHooks(checkSize, geometry);
-    Visible.setHooks({}, [this](const Boolean& v) {
+    Left.setHooks(runtime, checkCoordinate, geometry);
+    Top.setHooks(runtime, checkCoordinate, geometry);
+    Width.setHooks(runtime, checkSize, geometry);
+    Height.setHooks(runtime, checkSize, geometry);
+    Visible.setHooks(runtime, {}, [this](const Boolean& v) {
         if (peer_) peer_->setVisible(v);
     });
-    DragMode.setHooks(
-        [](const Integer& v) {
-            if (v != DragModes::Manual && v != DragModes::Automatic)
-                raise(ErrorCode::InvalidPropertyValue, "Invalid property value: DragMode " +
-                                                           std::to_string(v));
-        },
-        {});
+    DragMode.setHooks(runtime, oneOf("DragMode", {DragModes::Manual, DragModes::Automatic}), {});
 }
 
 Control::~Control() = default;
@@ -128,19 +118,19 @@ void Control::Move(Single left, std::optional<Single> top, std::optional<Single>
     if (top) checkCoordinate(*top);
     if (width) checkSize(*width);
     if (height) checkSize(*height);
-    Left.update(left);
-    if (top) Top.update(*top);
-    if (width) Width.update(*width);
-    if (height) Height.update(*height);
+    Left.update(runtime, left);
+    if (top) Top.update(runtime, *top);
+    if (width) Width.update(runtime, *width);
+    if (height) Height.update(runtime, *height);
     geometryChanged();
 }
 
 void Control::Drag(Integer action)
 {
     switch (action) {
-    case DragAction::Begin: form_.beginDrag(*this); break;
-    case DragAction::End: form_.endDrag(*this, true); break;
-    case DragAction::Cancel: form_.endDrag(*this, false); break;
+    case DragAction::Begin: form_.beginDrag(runtime, *this); break;
+    case DragAction::End: form_.endDrag(runtime, *this, true); break;
+    case DragAction::Cancel: form_.endDrag(runtime, *this, false); break;
     default:
         raise(ErrorCode::InvalidArgument, "Drag takes the action 0, 1 or 2, not " +
                                               std::to_string(action));
@@ -152,7 +142,7 @@ bool Control::contains(Single x, Single y) const
     return form_.units().shows(Left, Top, Width, Height, x, y);
 }
 
-void Control::attach(std::unique_ptr<ControlPeer> peer)
+void Control::attach(RuntimeKey, std::unique_ptr<ControlPeer> peer)
 {
     peer_ = std::move(peer);
     if (peer_) syncPeer();
@@ -185,7 +175,7 @@ ControlDesign Control::designOf(Integer index) const
 const Control::MemberEntry& Control::member(std::string_view name) const
 {
     for (const auto& m : members())
-        if (sameName(m.name, name)) return m;
+        if (sameName(m.name, name)) return m.aliasOf.empty() ? m : member(m.aliasOf);
     for (const auto& m : baseMembers)
         if (sameName(m.name, name)) return m;
     if (name.empty()) raise(ErrorCode::NoSuchMember, "'" + name_ + "' has no default value");

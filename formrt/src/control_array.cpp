@@ -2,6 +2,7 @@
 
 #include "formrt/error.h"
 #include "formrt/form.h"
+#include "runtime_keys.h"
 
 namespace formrt {
 
@@ -22,13 +23,13 @@ Control& ControlArrayBase::loadElement(Integer index)
         raise(ErrorCode::AlreadyLoaded,
               "Object already loaded: '" + name_ + "(" + std::to_string(index) + ")'");
     auto copy = elements_.begin()->second->clone(index);
-    copy->Visible.update(false);
-    Control& added = form_.add(std::move(copy));
-    adopt(added);
+    copy->Visible.update(runtime, false);
+    Control& added = form_.add(runtime, std::move(copy));
+    adopt(runtime, added);
     return added;
 }
 
-void ControlArrayBase::adopt(Control& element)
+void ControlArrayBase::adopt(RuntimeKey, Control& element)
 {
     const Integer index = *element.index();
     elements_[index] = &element;

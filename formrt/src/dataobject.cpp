@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "formrt/error.h"
+#include "runtime_keys.h"
 
 namespace formrt {
 
@@ -31,7 +32,7 @@ Value DataObject::GetData(const Value& format) const
     raise(ErrorCode::InvalidArgument, "the data holds nothing in clipboard format " + std::to_string(f));
 }
 
-bool DataObject::receive(Long format)
+bool DataObject::receive(RuntimeKey, Long format)
 {
     if (held_.count(format)) return true;
     if (!offers_ || !offers_(format)) return false;
@@ -41,7 +42,7 @@ bool DataObject::receive(Long format)
     return true;
 }
 
-DataObject DataObject::offered(Offers offers, Reader read)
+DataObject DataObject::offered(RuntimeKey, Offers offers, Reader read)
 {
     DataObject d;
     d.offers_ = std::move(offers);

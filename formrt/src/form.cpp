@@ -2,46 +2,17 @@
 
 #include <algorithm>
 
-#include "formrt/commandbutton.h"
+#include "control_kinds.h"
 #include "formrt/error.h"
-#include "formrt/label.h"
-#include "formrt/listbox.h"
-#include "formrt/textbox.h"
+#include "runtime_keys.h"
 
 namespace formrt {
-
-namespace {
-
-std::unique_ptr<Control> makeControl(Form& form, const ControlDesign& d)
-{
-    switch (d.kind) {
-    case ControlKind::Label: return std::make_unique<Label>(form, d);
-    case ControlKind::ListBox: return std::make_unique<ListBox>(form, d);
-    case ControlKind::CommandButton: return std::make_unique<CommandButton>(form, d);
-    case ControlKind::TextBox: return std::make_unique<TextBox>(form, d);
-    default: break;
-    }
-    raise(ErrorCode::InvalidArgument, "'" + d.name + "': this kind of control is not supported");
-}
-
-std::unique_ptr<ControlArrayBase> makeArray(Form& form, const ControlDesign& d)
-{
-    switch (d.kind) {
-    case ControlKind::Label: return std::make_unique<ControlArray<Label>>(form, d.name);
-    case ControlKind::ListBox: return std::make_unique<ControlArray<ListBox>>(form, d.name);
-    case ControlKind::TextBox: return std::make_unique<ControlArray<TextBox>>(form, d.name);
-    default: break;
-    }
-    raise(ErrorCode::InvalidArgument, "'" + d.name + "': this kind of control is not supported");
-}
-
-}  // namespace
 
 Form::Form(FormDesign design)
     : Caption(design.caption), design_(std::move(design)), clientWidth_(design_.clientWidth),
       clientHeight_(design_.clientHeight)
 {
-    Caption.setHooks({}, [this](const String& c) {
+    Caption.setHooks(runtime, {}, [this](const String& c) {
         if (peer_) peer_->setCaption(c);
     });
     build();
@@ -66,15 +37,15 @@ void Form::build()
                                                     std::to_string(*row->index) + ")'");
         }
     for (const auto& d : design_.controls) {
-        auto made = makeControl(*this, d);
+        auto made = controlKindOf(d).make(*this, d);
         std::unique_ptr<ControlArrayBase> array;
         auto it = std::find_if(arrays_.begin(), arrays_.end(),
                                [&](const auto& a) { return a->name() == d.name; });
-        if (d.index && it == arrays_.end()) array = makeArray(*this, d);
-        Control& c = add(std::move(made));
+        if (d.index && it == arrays_.end()) array = controlKindOf(d).makeArray(*this, d.name);
+        Control& c = add(runtime, std::move(made));
         if (!d.index) continue;
         if (array) it = arrays_.insert(arrays_.end(), std::move(array));
-        (*it)->adopt(c);
+        (*it)->adopt(runtime, c);
     }
 }
 
@@ -108,28 +79,28 @@ void Form::wrongKind(std::string_view name)
     raise(ErrorCode::TypeMismatch, "Type mismatch: '" + String(name) + "' is another kind of control");
 }
 
-void Form::attach(FormPeer& peer)
+void Form::attach(RuntimeKey, FormPeer& peer)
 {
     peer_ = &peer;
     peer_->setCaption(Caption);
-    for (const auto& c : controls_) c->attach(peer_->createPeer(*c));
+    for (const auto& c : controls_) c->attach(runtime, peer_->createPeer(*c));
 }
 
-Control& Form::add(std::unique_ptr<Control> control)
+Control& Form::add(RuntimeKey, std::unique_ptr<Control> control)
 {
     Control& c = *controls_.emplace_back(std::move(control));
-    if (peer_) c.attach(peer_->createPeer(c));
+    if (peer_) c.attach(runtime, peer_->createPeer(c));
     return c;
 }
 
-bool Form::raiseLoad()
+bool Form::raiseLoad(RuntimeKey)
 {
-    return dispatch([this] {
+    return dispatch(runtime, [this] {
         if (Load) Load();
     });
 }
 
-void Form::setClientSize(Single width, Single height)
+void Form::setClientSize(RuntimeKey, Single width, Single height)
 {
     clientWidth_ = width;
     clientHeight_ = height;
@@ -137,7 +108,7 @@ void Form::setClientSize(Single width, Single height)
 
 // -- dispatch ---------------------------------------------------------------------------
 
-bool Form::dispatch(const std::function<void()>& handler)
+bool Form::dispatch(RuntimeKey, const std::function<void()>& handler)
 {
     if (ended_ || inHandler_) return false;
     runHandler(handler);
@@ -163,13 +134,13 @@ void Form::runHandler(const std::function<void()>& handler)
     if (report.empty()) return;
     ended_ = true;
     // The report's box must take the mouse: nothing of the drag may stay behind it.
-    endPress();
+    endPress(runtime);
     if (dragSource_) {
         dragSource_ = nullptr;
         dragOver_.reset();
         if (peer_) peer_->endDragPointer();
     }
-    if (onFailure) onFailure(report);
+    if (onFailure_) onFailure_(report);
 }
 
 // An event the runtime raises itself: run now, or after the running handler when one of
@@ -179,7 +150,7 @@ void Form::fire(std::function<void()> handler)
     if (inHandler_)
         raised_.push_back(std::move(handler));
     else
-        dispatch(handler);
+        dispatch(runtime, handler);
 }
 
 // -- pointer input and the drag model ----------------------------------------------------
@@ -207,7 +178,7 @@ void Form::raiseMouse(MouseHandler Control::*event, MouseHandler Form::*formEven
     }
 }
 
-bool Form::pointer(const PointerInput& in)
+bool Form::pointer(RuntimeKey, const PointerInput& in)
 {
     if (ended_ || inHandler_) return true;
     lastX_ = in.x;
@@ -217,7 +188,7 @@ bool Form::pointer(const PointerInput& in)
         // The widgets under a drag do not react to the mouse; every drag ends at a release.
         if (in.kind == PointerInput::Move) dragMove(in.x, in.y);
         if (in.kind == PointerInput::Release) dragDrop(in.x, in.y);
-        endPress();  // the press that began the drag belongs to it: no MouseUp follows
+        endPress(runtime);  // the press that began the drag belongs to it: no MouseUp follows
         return true;
     }
 
@@ -232,7 +203,7 @@ bool Form::pointer(const PointerInput& in)
         if (captured_ && captured_->DragMode == DragModes::Automatic) {
             // The control does not hear of the press: the drag takes it.
             Control* source = captured_;
-            fire([this, source] { beginDrag(*source); });
+            fire([this, source] { beginDrag(runtime, *source); });
             return true;
         }
         raiseMouse(&Control::MouseDown, &Form::MouseDown, captured_, in);
@@ -259,16 +230,16 @@ bool Form::pointer(const PointerInput& in)
     return false;
 }
 
-void Form::beginDrag(Control& source)
+void Form::beginDrag(RuntimeKey, Control& source)
 {
     if (ended_ || dragSource_ == &source) return;
-    if (dragSource_) endDrag(*dragSource_, false);
+    if (dragSource_) endDrag(runtime, *dragSource_, false);
     dragSource_ = &source;
     dragOver_.reset();
     if (peer_) peer_->beginDragPointer(source.DragIcon);
 }
 
-void Form::endDrag(Control& source, bool drop)
+void Form::endDrag(RuntimeKey, Control& source, bool drop)
 {
     if (dragSource_ != &source) return;  // not being dragged: nothing to do
     if (drop) {
@@ -280,7 +251,7 @@ void Form::endDrag(Control& source, bool drop)
     if (peer_) peer_->endDragPointer();
 }
 
-void Form::endPress()
+void Form::endPress(RuntimeKey)
 {
     captured_ = nullptr;
     capturedForm_ = false;

@@ -2,22 +2,19 @@
 // straight to the surface, and a form without one (no display) draws nothing.
 #include "formrt/error.h"
 #include "formrt/form.h"
+#include "members.h"
+#include "runtime_keys.h"
 
 namespace formrt {
 
 void Form::setUpDrawing()
 {
-    MousePointer.setHooks(
-        [](const Integer& p) {
-            if (p != Pointers::Default && p != Pointers::Crosshair && p != Pointers::Custom)
-                raise(ErrorCode::InvalidPropertyValue,
-                      "MousePointer " + std::to_string(p) + " is not a pointer this runtime has (0, 2 or 99)");
-        },
-        [this](const Integer&) { showPointer(); });
-    MouseIcon.setHooks({}, [this](const Picture&) { showPointer(); });
+    MousePointer.setHooks(runtime, oneOf("MousePointer", {Pointers::Default, Pointers::Crosshair, Pointers::Custom}),
+                          [this](const Integer&) { showPointer(); });
+    MouseIcon.setHooks(runtime, {}, [this](const Picture&) { showPointer(); });
 }
 
-void Form::attachSurface(FormSurfacePeer* surface)
+void Form::attachSurface(RuntimeKey, FormSurfacePeer* surface)
 {
     surface_ = surface;
     showPointer();

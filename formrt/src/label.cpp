@@ -1,20 +1,16 @@
 #include "formrt/label.h"
 
-#include "formrt/error.h"
+#include "members.h"
+#include "runtime_keys.h"
 
 namespace formrt {
 
 Label::Label(Form& form, const ControlDesign& design) : Control(form, design), Caption(design.caption)
 {
-    Caption.setHooks({}, [this](const String& c) {
+    Caption.setHooks(runtime, {}, [this](const String& c) {
         if (auto* p = peerAs<LabelPeer>()) p->setCaption(c);
     });
-    BorderStyle.setHooks(
-        [](const Integer& v) {
-            if (v != BorderStyles::None && v != BorderStyles::FixedSingle)
-                raise(ErrorCode::InvalidPropertyValue,
-                      "Invalid property value: BorderStyle " + std::to_string(v));
-        },
+    BorderStyle.setHooks(runtime, oneOf("BorderStyle", {BorderStyles::None, BorderStyles::FixedSingle}),
         [this](const Integer& v) {
             if (auto* p = peerAs<LabelPeer>()) p->setBorderStyle(v);
         });
@@ -25,17 +21,15 @@ std::unique_ptr<Control> Label::clone(Integer index) const
     ControlDesign d = designOf(index);
     d.caption = Caption;
     auto copy = std::make_unique<Label>(form(), d);
-    copy->BorderStyle.update(BorderStyle);
+    copy->BorderStyle.update(runtime, BorderStyle);
     return copy;
 }
 
 std::span<const Control::MemberEntry> Label::members() const
 {
-    static const MemberEntry table[] = {
-        {"", [](Control& c) { return Value(static_cast<Label&>(c).Caption.get()); },
-         [](Control& c, const Value& v) { static_cast<Label&>(c).Caption = v.toString(); }, nullptr},
-        {"Caption", [](Control& c) { return Value(static_cast<Label&>(c).Caption.get()); },
-         [](Control& c, const Value& v) { static_cast<Label&>(c).Caption = v.toString(); }, nullptr},
+    static constexpr MemberEntry table[] = {
+        property<&Label::Caption>("Caption"),
+        defaultMember("Caption"),
     };
     return table;
 }

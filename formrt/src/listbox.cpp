@@ -1,6 +1,8 @@
 #include "formrt/listbox.h"
 
 #include "formrt/error.h"
+#include "members.h"
+#include "runtime_keys.h"
 
 namespace formrt {
 
@@ -9,12 +11,8 @@ ListBox::ListBox(Form& form, const ControlDesign& design)
       Text([this] { return ListIndex >= 0 ? items_[size_t(ListIndex.get())] : String(); }),
       ListCount([this] { return static_cast<Integer>(items_.size()); })
 {
-    ListIndex.setHooks(
-        [this](const Integer& v) {
-            if (v < -1 || v >= Integer(items_.size()))
-                raise(ErrorCode::InvalidPropertyValue,
-                      "Invalid property value: ListIndex " + std::to_string(v));
-        },
+    ListIndex.setHooks(runtime,
+        [this](const Integer& v) { checkRange("ListIndex", v, -1, static_cast<Integer>(int(items_.size()) - 1)); },
         [this](const Integer& v) {
             if (auto* p = peerAs<ListBoxPeer>()) p->setListIndex(v);
         });
@@ -30,7 +28,7 @@ void ListBox::AddItem(const String& item, std::optional<Integer> position)
         raise(ErrorCode::Overflow, "AddItem: the list is full");
     items_.insert(items_.begin() + at, item);
     // The selected entry keeps its selection when an entry goes in above it.
-    if (ListIndex >= at) ListIndex.update(static_cast<Integer>(ListIndex + 1));
+    if (ListIndex >= at) ListIndex.update(runtime, static_cast<Integer>(ListIndex + 1));
     if (auto* p = peerAs<ListBoxPeer>()) {
         p->insertItem(at, item);
         p->setListIndex(ListIndex);
@@ -50,14 +48,11 @@ std::unique_ptr<Control> ListBox::clone(Integer index) const
 
 std::span<const Control::MemberEntry> ListBox::members() const
 {
-    static const MemberEntry table[] = {
-        {"", [](Control& c) { return Value(static_cast<ListBox&>(c).Text.get()); }, nullptr, nullptr},
-        {"Text", [](Control& c) { return Value(static_cast<ListBox&>(c).Text.get()); }, nullptr, nullptr},
-        {"ListIndex", [](Control& c) { return Value(static_cast<ListBox&>(c).ListIndex.get()); },
-         [](Control& c, const Value& v) { static_cast<ListBox&>(c).ListIndex = v.toInteger(); },
-         nullptr},
-        {"ListCount", [](Control& c) { return Value(static_cast<ListBox&>(c).ListCount.get()); },
-         nullptr, nullptr},
+    static constexpr MemberEntry table[] = {
+        property<&ListBox::Text>("Text"),
+        property<&ListBox::ListIndex>("ListIndex"),
+        property<&ListBox::ListCount>("ListCount"),
+        defaultMember("Text"),
     };
     return table;
 }

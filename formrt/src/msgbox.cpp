@@ -2,6 +2,7 @@
 
 #include "formrt/error.h"
 #include "formrt/form.h"
+#include "runtime_keys.h"
 
 namespace formrt {
 
@@ -33,8 +34,8 @@ void Form::settlePointer()
     // opened it went by unheard: what the mouse holds now decides whether the press,
     // and a drag it began, still stand.
     if (peer_->heldButtons() != 0) return;
-    endPress();
-    if (dragSource_) endDrag(*dragSource_, false);
+    endPress(runtime);
+    if (dragSource_) endDrag(runtime, *dragSource_, false);
 }
 
 }  // namespace formrt

@@ -2,6 +2,8 @@
 
 #include "formrt/error.h"
 #include "formrt/form.h"
+#include "members.h"
+#include "runtime_keys.h"
 
 namespace formrt {
 
@@ -28,42 +30,38 @@ TextBox::TextBox(Form& form, const ControlDesign& design)
 {
     if (!design.multiLine)
         raise(ErrorCode::InvalidArgument, "'" + design.name + "': only multi-line text boxes are supported");
-    Text.setHooks({}, [this](const String& t) {
+    Text.setHooks(runtime, {}, [this](const String& t) {
         if (auto* p = peerAs<TextBoxPeer>()) p->setText(t);
     });
-    OLEDragMode.setHooks(
-        [](const Integer& v) {
-            if (v != OLEDragModes::Manual && v != OLEDragModes::Automatic)
-                raise(ErrorCode::InvalidPropertyValue,
-                      "Invalid property value: OLEDragMode " + std::to_string(v));
-        },
-        {});
-    OLEDropMode.setHooks(
-        [](const Integer& v) {
-            if (v < OLEDropModes::None || v > OLEDropModes::Automatic)
-                raise(ErrorCode::InvalidPropertyValue,
-                      "Invalid property value: OLEDropMode " + std::to_string(v));
-        },
+    OLEDragMode.setHooks(runtime, oneOf("OLEDragMode", {OLEDragModes::Manual, OLEDragModes::Automatic}), {});
+    OLEDropMode.setHooks(runtime, oneOf("OLEDropMode", {OLEDropModes::None, OLEDropModes::Manual, OLEDropModes::Automatic}),
         [this](const Integer& v) {
             if (auto* p = peerAs<TextBoxPeer>()) p->setAcceptsDrops(v != OLEDropModes::None);
         });
 }
 
-std::optional<TextBox::DragOffer> TextBox::beginOLEDrag(const String& selection)
+std::optional<TextBox::DragOffer> TextBox::beginOLEDrag(RuntimeKey, const String& selection)
 {
     if (OLEDragMode != OLEDragModes::Automatic || form().ended()) return std::nullopt;
     // The box offers its selection by itself; the handler may replace it.
     DataObject data;
     data.SetData(selection, ClipboardFormats::Text);
     Long allowed = DropEffects::Copy | DropEffects::Move;
-    if (OLEStartDrag && !form().dispatch([&] { OLEStartDrag(data, allowed); })) return std::nullopt;
+    if (OLEStartDrag && !form().dispatch(runtime, [&] { OLEStartDrag(data, allowed); })) return std::nullopt;
     allowed &= DropEffects::Copy | DropEffects::Move;
     std::optional<String> text = data.text();
     if (!text || allowed == DropEffects::None) return std::nullopt;
     return DragOffer{std::move(*text), allowed};
 }
 
-bool TextBox::acceptsDrop(const DataObject& data) const
+bool TextBox::oleDragEnded(RuntimeKey)
+{
+    if (form().ended()) return false;
+    form().endPress(runtime);
+    return true;
+}
+
+bool TextBox::acceptsDrop(RuntimeKey, const DataObject& data) const
 {
     if (form().ended()) return false;
     switch (OLEDropMode) {
@@ -73,17 +71,17 @@ bool TextBox::acceptsDrop(const DataObject& data) const
     }
 }
 
-Long TextBox::drop(DataObject& data, Long allowed, Long proposed, Integer button, Integer shift,
+Long TextBox::drop(RuntimeKey, DataObject& data, Long allowed, Long proposed, Integer button, Integer shift,
                    Single x, Single y)
 {
-    if (!acceptsDrop(data)) return DropEffects::None;
+    if (!acceptsDrop(runtime, data)) return DropEffects::None;
     // Text that was offered but never came fails the drop: no handler, nothing changes.
-    if (data.hasFormat(ClipboardFormats::Text) && !data.receive(ClipboardFormats::Text))
+    if (data.hasFormat(ClipboardFormats::Text) && !data.receive(runtime, ClipboardFormats::Text))
         return DropEffects::None;
     const Long offered = reportedEffect(proposed, allowed, DropEffects::None);
     Long effect = offered;
     if (OLEDragDrop) {
-        if (!form().dispatch([&] { OLEDragDrop(data, effect, button, shift, x, y); }))
+        if (!form().dispatch(runtime, [&] { OLEDragDrop(data, effect, button, shift, x, y); }))
             return DropEffects::None;
         return reportedEffect(effect, allowed, offered);
     }
@@ -101,26 +99,19 @@ std::unique_ptr<Control> TextBox::clone(Integer index) const
     d.caption = Text;
     d.multiLine = true;
     auto copy = std::make_unique<TextBox>(form(), d);
-    copy->OLEDragMode.update(OLEDragMode);
-    copy->OLEDropMode.update(OLEDropMode);
+    copy->OLEDragMode.update(runtime, OLEDragMode);
+    copy->OLEDropMode.update(runtime, OLEDropMode);
     return copy;
 }
 
 std::span<const Control::MemberEntry> TextBox::members() const
 {
-    static const MemberEntry table[] = {
-        {"", [](Control& c) { return Value(static_cast<TextBox&>(c).Text.get()); },
-         [](Control& c, const Value& v) { static_cast<TextBox&>(c).Text = v.toString(); }, nullptr},
-        {"Text", [](Control& c) { return Value(static_cast<TextBox&>(c).Text.get()); },
-         [](Control& c, const Value& v) { static_cast<TextBox&>(c).Text = v.toString(); }, nullptr},
-        {"SelText", [](Control& c) { return Value(static_cast<TextBox&>(c).SelText.get()); }, nullptr,
-         nullptr},
-        {"OLEDragMode", [](Control& c) { return Value(static_cast<TextBox&>(c).OLEDragMode.get()); },
-         [](Control& c, const Value& v) { static_cast<TextBox&>(c).OLEDragMode = v.toInteger(); },
-         nullptr},
-        {"OLEDropMode", [](Control& c) { return Value(static_cast<TextBox&>(c).OLEDropMode.get()); },
-         [](Control& c, const Value& v) { static_cast<TextBox&>(c).OLEDropMode = v.toInteger(); },
-         nullptr},
+    static constexpr MemberEntry table[] = {
+        property<&TextBox::Text>("Text"),
+        property<&TextBox::SelText>("SelText"),
+        property<&TextBox::OLEDragMode>("OLEDragMode"),
+        property<&TextBox::OLEDropMode>("OLEDropMode"),
+        defaultMember("Text"),
     };
     return table;
 }

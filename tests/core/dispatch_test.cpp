@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "formrt/formrt.h"
+#include "runtime_keys.h"
 
 using namespace formrt;
 
@@ -41,7 +42,7 @@ class BoxForm : public Form {
 public:
     BoxForm() : Form(designed()), Button(control<CommandButton>("Button")), Note(control<Label>("Note"))
     {
-        attach(window);
+        attach(runtime, window);
         Button.MouseDown = [this](Integer b, Integer, Single, Single) {
             log << "down Button " << b << "\n";
             MsgBox("hello", 0, "");
@@ -53,7 +54,7 @@ public:
         MouseDown = [this](Integer b, Integer, Single, Single) { log << "down form " << b << "\n"; };
         DragDrop = [this](Control& s, Single, Single) { log << "drop form from " << s.name() << "\n"; };
         Note.DragDrop = [this](Control& s, Single, Single) { log << "drop Note from " << s.name() << "\n"; };
-        onFailure = [this](const String& r) { log << "report " << r << "\n"; };
+        onFailure(runtime, [this](const String& r) { log << "report " << r << "\n"; });
     }
 
     static FormDesign designed()
@@ -67,12 +68,12 @@ public:
     void press(Single x, Single y, Integer button = Buttons::Left, Integer held = Buttons::Left)
     {
         window.held = held;
-        pointer({PointerInput::Press, button, held, 0, x, y});
+        pointer(runtime, {PointerInput::Press, button, held, 0, x, y});
     }
     void release(Single x, Single y, Integer button = Buttons::Left)
     {
         window.held = 0;
-        pointer({PointerInput::Release, button, 0, 0, x, y});
+        pointer(runtime, {PointerInput::Release, button, 0, 0, x, y});
     }
     String take()
     {
@@ -148,7 +149,7 @@ TEST(Dispatch, InputUnderABoxIsNotDeliveredInsideTheHandlerNorAfterIt)
         f.window.whileBoxUp = [&] {
             f.window.held = 0;
             if (std::exchange(fed, true)) return;  // the first box only: no box follows from it
-            EXPECT_TRUE(f.pointer(c.input)) << "the widgets under it do not react either";
+            EXPECT_TRUE(f.pointer(runtime, c.input)) << "the widgets under it do not react either";
         };
         f.press(500, 300);
         EXPECT_EQ(f.take(), "down Button 1\nbox hello\nbox closed\ndown Button returns\n");
@@ -161,9 +162,9 @@ TEST(Dispatch, ADispatchFromInsideAHandlerDoesNotRunIt)
 {
     BoxForm f;
     bool ran = false;
-    EXPECT_TRUE(f.dispatch([&] { EXPECT_FALSE(f.dispatch([&] { ran = true; })); }));
+    EXPECT_TRUE(f.dispatch(runtime, [&] { EXPECT_FALSE(f.dispatch(runtime, [&] { ran = true; })); }));
     EXPECT_FALSE(ran);
-    EXPECT_TRUE(f.dispatch([&] { ran = true; })) << "the form goes on";
+    EXPECT_TRUE(f.dispatch(runtime, [&] { ran = true; })) << "the form goes on";
     EXPECT_TRUE(ran);
 }
 
@@ -184,10 +185,10 @@ TEST(Dispatch, ADropFromAnotherProgramDuringAHandlerIsRefusedUnheard)
     data.SetData(String("text"), ClipboardFormats::Text);
     const Long both = DropEffects::Copy | DropEffects::Move;
     Long during = -1;
-    EXPECT_TRUE(f.dispatch([&] { during = box.drop(data, both, DropEffects::Copy, 1, 0, 10, 10); }));
+    EXPECT_TRUE(f.dispatch(runtime, [&] { during = box.drop(runtime, data, both, DropEffects::Copy, 1, 0, 10, 10); }));
     EXPECT_EQ(during, DropEffects::None) << "the source learns that nothing took it";
     EXPECT_EQ(drops, 0);
-    EXPECT_EQ(box.drop(data, both, DropEffects::Copy, 1, 0, 10, 10), DropEffects::Copy) << "and later drops are taken";
+    EXPECT_EQ(box.drop(runtime, data, both, DropEffects::Copy, 1, 0, 10, 10), DropEffects::Copy) << "and later drops are taken";
     EXPECT_EQ(drops, 1);
 }
 
@@ -203,7 +204,7 @@ TEST(Dispatch, TheDropOfADrag2RunsAfterTheHandlerThatCalledIt)
         f.log << "over Note returns, dragging: " << (f.dragSource() ? "yes" : "no") << "\n";
     };
     f.press(500, 300);
-    f.pointer({PointerInput::Move, 0, Buttons::Left, 0, 2500, 300});
+    f.pointer(runtime, {PointerInput::Move, 0, Buttons::Left, 0, 2500, 300});
     f.release(2500, 300);
     EXPECT_EQ(f.take(),
               "drag pointer\n"
@@ -220,10 +221,10 @@ TEST(Dispatch, RaisedEventsRunInTheOrderRaisedAndStopAtAFailure)
         if (drops == 2) s.Drag(7);  // a runtime error
     };
     // Three drags ended with a drop in one handler; input arriving meanwhile is not heard.
-    EXPECT_FALSE(f.dispatch([&] {
+    EXPECT_FALSE(f.dispatch(runtime, [&] {
         for (Control* c : {static_cast<Control*>(&f.Button), static_cast<Control*>(&f.Note), static_cast<Control*>(&f.Button)}) {
             c->Drag(DragAction::Begin);
-            f.pointer({PointerInput::Press, Buttons::Left, Buttons::Left, 0, 2500, 300});
+            f.pointer(runtime, {PointerInput::Press, Buttons::Left, Buttons::Left, 0, 2500, 300});
             c->Drag(DragAction::End);
         }
         f.log << "handler returns\n";
@@ -243,7 +244,7 @@ TEST(Dispatch, AHandlerFailingMidDragLetsGoOfThePointerBeforeTheReport)
     f.Button.MouseDown = [&](Integer, Integer, Single, Single) { f.Button.Drag(DragAction::Begin); };
     f.Note.DragOver = [&](Control&, Single, Single, Integer) { f.Note.Drag(9); };
     f.press(500, 300);
-    f.pointer({PointerInput::Move, 0, Buttons::Left, 0, 2500, 300});
+    f.pointer(runtime, {PointerInput::Move, 0, Buttons::Left, 0, 2500, 300});
     const String log = f.take();
     EXPECT_EQ(log.substr(0, log.find("runtime error")), "drag pointer\npointer back\nreport ") << log;
     EXPECT_EQ(f.dragSource(), nullptr);
@@ -307,7 +308,7 @@ TEST(Build, DesignsTheRuntimeCannotBuildAreRuntimeErrors)
     const Case cases[] = {
         {"a kind the runtime does not know", {row("Odd", static_cast<K>(99))}, plain,
          ErrorCode::InvalidArgument, "'Odd'"},
-        {"an array of a kind that makes none", {row("Go", K::CommandButton, 1)}, plain,
+        {"an array of a kind the runtime does not know", {row("Go", static_cast<K>(99), 1)}, plain,
          ErrorCode::InvalidArgument, "'Go'"},
         {"one name twice", {row("A", K::Label), row("A", K::Label)}, plain, ErrorCode::InvalidArgument,
          "'A' is designed twice"},

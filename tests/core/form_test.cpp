@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "formrt/formrt.h"
+#include "runtime_keys.h"
 
 using namespace formrt;
 
@@ -31,7 +32,7 @@ public:
         };
         DragDrop = [this](Control&, Single x, Single y) { log << "drop form at " << x << "," << y << "\n"; };
         MouseUp = [this](Integer b, Integer, Single, Single) { log << "up form " << b << "\n"; };
-        onFailure = [this](const String& r) { reports.push_back(r); };
+        onFailure(runtime, [this](const String& r) { reports.push_back(r); });
     }
 
     static FormDesign designed()
@@ -44,15 +45,15 @@ public:
 
     void press(Single x, Single y, Integer button = Buttons::Left, Integer shift = 0)
     {
-        pointer({PointerInput::Press, button, button, shift, x, y});
+        pointer(runtime, {PointerInput::Press, button, button, shift, x, y});
     }
     void move(Single x, Single y, Integer buttons = Buttons::Left)
     {
-        pointer({PointerInput::Move, 0, buttons, 0, x, y});
+        pointer(runtime, {PointerInput::Move, 0, buttons, 0, x, y});
     }
     void release(Single x, Single y, Integer button = Buttons::Left)
     {
-        pointer({PointerInput::Release, button, 0, 0, x, y});
+        pointer(runtime, {PointerInput::Release, button, 0, 0, x, y});
     }
     String take()
     {
@@ -180,7 +181,7 @@ TEST(Dispatch, AnErrorAbandonsTheHandlerAndEndsTheForm)
         f.Slot(9).Caption = "x";
         ++after;
     };
-    EXPECT_FALSE(f.raiseLoad());
+    EXPECT_FALSE(f.raiseLoad(runtime));
     EXPECT_EQ(after, 0);
     EXPECT_TRUE(f.ended());
     ASSERT_EQ(f.reports.size(), 1u);
@@ -189,7 +190,7 @@ TEST(Dispatch, AnErrorAbandonsTheHandlerAndEndsTheForm)
     // Nothing more is delivered.
     f.press(1100, 150);
     EXPECT_EQ(f.take(), "");
-    EXPECT_FALSE(f.dispatch([] {}));
+    EXPECT_FALSE(f.dispatch(runtime, [] {}));
 }
 
 // -- the drag model ----------------------------------------------------------------------
@@ -253,11 +254,11 @@ TEST(Drag, ControlsUnderADragDoNotHearTheMouse)
     f.List.MouseDown = [&](Integer, Integer, Single, Single) { f.List.Drag(DragAction::Begin); };
     f.List.MouseUp = [&](Integer, Integer, Single, Single) { f.log << "list up\n"; };
     PointerInput press{PointerInput::Press, Buttons::Left, Buttons::Left, 0, 3100, 200};
-    EXPECT_TRUE(f.pointer(press)) << "the press that began the drag is not the widget's";
-    EXPECT_TRUE(f.pointer({PointerInput::Move, 0, Buttons::Left, 0, 1100, 200}));
+    EXPECT_TRUE(f.pointer(runtime, press)) << "the press that began the drag is not the widget's";
+    EXPECT_TRUE(f.pointer(runtime, {PointerInput::Move, 0, Buttons::Left, 0, 1100, 200}));
     f.take();
-    EXPECT_TRUE(f.pointer({PointerInput::Press, Buttons::Right, 3, 0, 1100, 200}));
-    EXPECT_TRUE(f.pointer({PointerInput::Release, Buttons::Left, 2, 0, 3100, 200}));
+    EXPECT_TRUE(f.pointer(runtime, {PointerInput::Press, Buttons::Right, 3, 0, 1100, 200}));
+    EXPECT_TRUE(f.pointer(runtime, {PointerInput::Release, Buttons::Left, 2, 0, 3100, 200}));
     EXPECT_EQ(f.take(), "") << "no MouseDown on the slot, no MouseUp on the list, a drop on the list";
     f.release(3100, 200, Buttons::Right);
     EXPECT_EQ(f.take(), "");

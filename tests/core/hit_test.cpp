@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "formrt/formrt.h"
+#include "runtime_keys.h"
 
 using namespace formrt;
 
@@ -48,10 +49,10 @@ public:
     // Drops the source at a device pixel; what received the drop.
     String dropAt(const Scale& s, int px, int py)
     {
-        setUnits(s.units);
+        setUnits(runtime, s.units);
         log.str({});
         Source.Drag(1);
-        pointer({PointerInput::Release, Buttons::Left, 0, 0, Single(px * s.twipsPerDevicePixel),
+        pointer(runtime, {PointerInput::Release, Buttons::Left, 0, 0, Single(px * s.twipsPerDevicePixel),
                  Single(py * s.twipsPerDevicePixel)});
         return log.str();
     }
@@ -76,15 +77,15 @@ public:
     }
     String pressAt(const Scale& s, int px, int py)
     {
-        setUnits(s.units);
+        setUnits(runtime, s.units);
         log.str({});
         const PointerInput press{PointerInput::Press, Buttons::Left, Buttons::Left, 0,
                                  Single(px * s.twipsPerDevicePixel), Single(py * s.twipsPerDevicePixel)};
-        pointer(press);
+        pointer(runtime, press);
         PointerInput release = press;
         release.kind = PointerInput::Release;
         release.buttons = 0;
-        pointer(release);
+        pointer(runtime, release);
         return log.str();
     }
     CommandButton& Command1;
@@ -209,7 +210,7 @@ TEST(HitTest, TheWindowEndsAtItsLastPixel)
     // The common client area, 4680 x 3195 twips: 312 x 213 pixels at 96 DPI, 468 x 319.5
     // (so 320 rows) at 1.5. A drop on the last pixel is the form's; beyond it, nobody's.
     Roster form;
-    form.setClientSize(4680, 3195);
+    form.setClientSize(runtime, 4680, 3195);
     EXPECT_EQ(form.dropAt(at96, 311, 212), "form");
     EXPECT_EQ(form.dropAt(at96, 312, 100), "");
     EXPECT_EQ(form.dropAt(at96, 100, 213), "");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "formrt/formrt.h"
+#include "runtime_keys.h"
 
 using namespace formrt;
 
@@ -24,9 +25,9 @@ TEST(MsgBox, AnyOtherStyleIsARuntimeErrorInTheHandler)
         SCOPED_TRACE(style);
         Form form{FormDesign{}};
         std::vector<String> reports;
-        form.onFailure = [&](const String& r) { reports.push_back(r); };
+        form.onFailure(runtime, [&](const String& r) { reports.push_back(r); });
         bool after = false;
-        EXPECT_FALSE(form.dispatch([&] {
+        EXPECT_FALSE(form.dispatch(runtime, [&] {
             form.MsgBox("text", style, "title");
             after = true;
         }));
@@ -43,7 +44,7 @@ TEST(Form, WithoutAWindowTheOuterSizeIsTheClientSizeAndTheBoxAnswersOk)
     Form form{FormDesign{}};
     EXPECT_EQ(form.Width.get(), 4680);
     EXPECT_EQ(form.Height.get(), 3195);
-    form.setClientSize(1500, 900);
+    form.setClientSize(runtime, 1500, 900);
     EXPECT_EQ(form.Width.get(), 1500);
     EXPECT_EQ(form.Height.get(), 900);
     EXPECT_EQ(form.MsgBox("text", 64, "title"), MsgBoxResults::Ok);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "formrt/formrt.h"
+#include "runtime_keys.h"
 
 using namespace formrt;
 
@@ -50,7 +51,7 @@ TEST(DataObject, FormatsItDoesNotHoldOrKnowAreErrors)
 TEST(DataObject, OfferedDataIsReadOnlyWhenAskedFor)
 {
     int reads = 0;
-    DataObject d = DataObject::offered([](Long f) { return f == ClipboardFormats::Text; },
+    DataObject d = DataObject::offered(runtime, [](Long f) { return f == ClipboardFormats::Text; },
                                        [&](Long) { ++reads; return String("from elsewhere"); });
     EXPECT_TRUE(d.hasFormat(ClipboardFormats::Text));
     EXPECT_EQ(reads, 0);
@@ -59,7 +60,7 @@ TEST(DataObject, OfferedDataIsReadOnlyWhenAskedFor)
     d.SetData(String("own"), Long(1));
     EXPECT_EQ(d.GetData(Long(1)), Value("own")) << "what the object was given comes first";
 
-    DataObject none = DataObject::offered([](Long) { return false; }, [&](Long) { ++reads; return String(); });
+    DataObject none = DataObject::offered(runtime, [](Long) { return false; }, [&](Long) { ++reads; return String(); });
     EXPECT_EQ(errorOf([&] { none.GetData(Long(1)); }), ErrorCode::InvalidArgument);
     EXPECT_EQ(reads, 1) << "data that is not offered is never read";
 }
@@ -74,9 +75,9 @@ TEST(DataObject, DataThatNeverCameIsNotEmptyText)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         int reads = 0;
-        DataObject d = DataObject::offered([](Long f) { return f == ClipboardFormats::Text; },
+        DataObject d = DataObject::offered(runtime, [](Long f) { return f == ClipboardFormats::Text; },
                                            [&](Long) { ++reads; return c.read; });
-        EXPECT_EQ(d.receive(ClipboardFormats::Text), c.read.has_value());
+        EXPECT_EQ(d.receive(runtime, ClipboardFormats::Text), c.read.has_value());
         EXPECT_TRUE(d.hasFormat(ClipboardFormats::Text)) << "it was offered all the same";
         if (c.read) {
             EXPECT_EQ(d.GetData(Long(1)), Value(*c.read));
@@ -86,15 +87,15 @@ TEST(DataObject, DataThatNeverCameIsNotEmptyText)
             EXPECT_EQ(errorOf([&] { d.GetData(Long(1)); }), ErrorCode::InvalidArgument);
         }
     }
-    DataObject none = DataObject::offered([](Long) { return false; }, [](Long) { return String("x"); });
-    EXPECT_FALSE(none.receive(ClipboardFormats::Text)) << "what is not offered is not received";
+    DataObject none = DataObject::offered(runtime, [](Long) { return false; }, [](Long) { return String("x"); });
+    EXPECT_FALSE(none.receive(runtime, ClipboardFormats::Text)) << "what is not offered is not received";
 }
 
 class BoxForm : public Form {
 public:
     BoxForm() : Form(designed()), Box(control<TextBox>("Box"))
     {
-        onFailure = [this](const String& r) { reports.push_back(r); };
+        onFailure(runtime, [this](const String& r) { reports.push_back(r); });
     }
     static FormDesign designed()
     {
@@ -142,13 +143,13 @@ TEST(TextBox, AnAutomaticDragOffersTheSelectionUnlessTheHandlerSaysOtherwise)
 {
     BoxForm f;
     int raised = 0;
-    EXPECT_FALSE(f.Box.beginOLEDrag("sel")) << "a manual box starts no drag by itself";
+    EXPECT_FALSE(f.Box.beginOLEDrag(runtime, "sel")) << "a manual box starts no drag by itself";
     f.Box.OLEStartDrag = [&](DataObject&, Long&) { ++raised; };
-    EXPECT_FALSE(f.Box.beginOLEDrag("sel"));
+    EXPECT_FALSE(f.Box.beginOLEDrag(runtime, "sel"));
     EXPECT_EQ(raised, 0);
 
     f.Box.OLEDragMode = 1;
-    auto offer = f.Box.beginOLEDrag("sel");
+    auto offer = f.Box.beginOLEDrag(runtime, "sel");
     ASSERT_TRUE(offer);
     EXPECT_EQ(raised, 1);
     EXPECT_EQ(offer->text, "sel");
@@ -158,13 +159,13 @@ TEST(TextBox, AnAutomaticDragOffersTheSelectionUnlessTheHandlerSaysOtherwise)
         Data.SetData(String("other"), Long(1));
         AllowedEffects = 1 | 4;
     };
-    offer = f.Box.beginOLEDrag("sel");
+    offer = f.Box.beginOLEDrag(runtime, "sel");
     ASSERT_TRUE(offer);
     EXPECT_EQ(offer->text, "other");
     EXPECT_EQ(offer->allowedEffects, DropEffects::Copy) << "effects the runtime does not know are dropped";
 
     f.Box.OLEStartDrag = [](DataObject&, Long& AllowedEffects) { AllowedEffects = 0; };
-    EXPECT_FALSE(f.Box.beginOLEDrag("sel")) << "no effect allowed: no drag";
+    EXPECT_FALSE(f.Box.beginOLEDrag(runtime, "sel")) << "no effect allowed: no drag";
     EXPECT_TRUE(f.reports.empty());
 }
 
@@ -177,24 +178,24 @@ TEST(TextBox, AnErrorInOLEStartDragIsReportedAndNoDragStarts)
         Data.GetData(Long(2));
         after = true;
     };
-    EXPECT_FALSE(f.Box.beginOLEDrag("sel"));
+    EXPECT_FALSE(f.Box.beginOLEDrag(runtime, "sel"));
     EXPECT_FALSE(after) << "the rest of the handler is abandoned";
     ASSERT_EQ(f.reports.size(), 1u);
     EXPECT_EQ(f.reports[0], "runtime error 5: clipboard format 2 is not supported");
     EXPECT_TRUE(f.ended());
     f.Box.OLEStartDrag = {};
-    EXPECT_FALSE(f.Box.beginOLEDrag("sel")) << "an ended form starts nothing";
+    EXPECT_FALSE(f.Box.beginOLEDrag(runtime, "sel")) << "an ended form starts nothing";
 }
 
 DataObject textOffer(String text)
 {
-    return DataObject::offered([](Long f) { return f == ClipboardFormats::Text; },
+    return DataObject::offered(runtime, [](Long f) { return f == ClipboardFormats::Text; },
                                [text](Long) { return text; });
 }
 
 DataObject otherOffer()
 {
-    return DataObject::offered([](Long) { return false; }, [](Long) { return String(); });
+    return DataObject::offered(runtime, [](Long) { return false; }, [](Long) { return String(); });
 }
 
 TEST(TextBox, WhatEachDropModeAccepts)
@@ -207,8 +208,8 @@ TEST(TextBox, WhatEachDropModeAccepts)
     for (const Case& c : {Case{0, false, false}, Case{1, true, true}, Case{2, true, false}}) {
         SCOPED_TRACE(c.mode);
         f.Box.OLEDropMode = c.mode;
-        EXPECT_EQ(f.Box.acceptsDrop(textOffer("t")), c.text);
-        EXPECT_EQ(f.Box.acceptsDrop(otherOffer()), c.other);
+        EXPECT_EQ(f.Box.acceptsDrop(runtime, textOffer("t")), c.text);
+        EXPECT_EQ(f.Box.acceptsDrop(runtime, otherOffer()), c.other);
     }
 }
 
@@ -241,7 +242,7 @@ TEST(TextBox, TheDropHandlerDecidesTheEffect)
         DataObject data = textOffer("dropped");
         writes = c.written;
         f.Box.Text = "before";
-        EXPECT_EQ(f.Box.drop(data, c.allowed, c.proposed, 1, 0, 0, 0), c.reported);
+        EXPECT_EQ(f.Box.drop(runtime, data, c.allowed, c.proposed, 1, 0, 0, 0), c.reported);
         EXPECT_EQ(seenEffect, c.seen);
         EXPECT_EQ(f.Box.Text.get(), "dropped");
     }
@@ -253,17 +254,17 @@ TEST(TextBox, ARefusedDropRaisesNothing)
     int raised = 0;
     f.Box.OLEDragDrop = [&](DataObject&, Long&, Integer, Integer, Single, Single) { ++raised; };
     DataObject text = textOffer("t"), other = otherOffer();
-    EXPECT_EQ(f.Box.drop(text, 3, 2, 1, 0, 0, 0), DropEffects::None) << "drop mode 0";
+    EXPECT_EQ(f.Box.drop(runtime, text, 3, 2, 1, 0, 0, 0), DropEffects::None) << "drop mode 0";
     f.Box.OLEDropMode = 2;
-    EXPECT_EQ(f.Box.drop(other, 3, 2, 1, 0, 0, 0), DropEffects::None) << "automatic: no text, no drop";
+    EXPECT_EQ(f.Box.drop(runtime, other, 3, 2, 1, 0, 0, 0), DropEffects::None) << "automatic: no text, no drop";
     EXPECT_EQ(raised, 0);
     // Without a handler an automatic box takes the drop itself, with the effect offered; a
     // manual box does nothing with it and reports so, lest the source lose a moved text.
     f.Box.OLEDragDrop = {};
-    EXPECT_EQ(f.Box.drop(text, 3, 1, 1, 0, 0, 0), DropEffects::Copy);
-    EXPECT_EQ(f.Box.drop(text, 3, 2, 1, 0, 0, 0), DropEffects::Move);
+    EXPECT_EQ(f.Box.drop(runtime, text, 3, 1, 1, 0, 0, 0), DropEffects::Copy);
+    EXPECT_EQ(f.Box.drop(runtime, text, 3, 2, 1, 0, 0, 0), DropEffects::Move);
     f.Box.OLEDropMode = 1;
-    EXPECT_EQ(f.Box.drop(text, 3, 2, 1, 0, 0, 0), DropEffects::None);
+    EXPECT_EQ(f.Box.drop(runtime, text, 3, 2, 1, 0, 0, 0), DropEffects::None);
 }
 
 TEST(TextBox, ADropWhoseTextNeverCameChangesNothing)
@@ -296,9 +297,9 @@ TEST(TextBox, ADropWhoseTextNeverCameChangesNothing)
                 Effect = 2;
             };
         f.Box.Text = "before";
-        DataObject data = DataObject::offered([](Long fmt) { return fmt == ClipboardFormats::Text; },
+        DataObject data = DataObject::offered(runtime, [](Long fmt) { return fmt == ClipboardFormats::Text; },
                                               [&](Long) { return c.read; });
-        EXPECT_EQ(f.Box.drop(data, 3, 2, 1, 0, 0, 0), c.reported);
+        EXPECT_EQ(f.Box.drop(runtime, data, 3, 2, 1, 0, 0, 0), c.reported);
         EXPECT_EQ(raised, c.handled && c.read ? 1 : 0);
         EXPECT_EQ(f.Box.Text.get(), c.text);
         EXPECT_TRUE(f.reports.empty()) << "a failed drop is no error of the program";
@@ -315,12 +316,12 @@ TEST(TextBox, AnErrorInOLEDragDropIsReportedAndTheDropRefused)
         f.Box.Text = Data.GetData(Integer(1)).toString();
     };
     DataObject other = otherOffer();
-    EXPECT_EQ(f.Box.drop(other, 3, 2, 1, 0, 0, 0), DropEffects::None);
+    EXPECT_EQ(f.Box.drop(runtime, other, 3, 2, 1, 0, 0, 0), DropEffects::None);
     ASSERT_EQ(f.reports.size(), 1u);
     EXPECT_EQ(f.reports[0], "runtime error 5: the data holds nothing in clipboard format 1");
     EXPECT_EQ(f.Box.Text.get(), "designed");
     DataObject text = textOffer("t");
-    EXPECT_FALSE(f.Box.acceptsDrop(text)) << "an ended form takes no drop";
+    EXPECT_FALSE(f.Box.acceptsDrop(runtime, text)) << "an ended form takes no drop";
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "formrt/property.h"
 #include "formrt/units.h"
 #include "formrt/value.h"
+#include "runtime_keys.h"
 
 using namespace formrt;
 
@@ -114,7 +115,7 @@ TEST(PropertyWrite, ATextGoingAwayIsTakenNotCopied)
     Property<String> text;
     std::vector<String> seenByCheck, seenByChange;
     const char* changedAt = nullptr;
-    text.setHooks(
+    text.setHooks(runtime,
         [&](const String& v) {
             seenByCheck.push_back(v.substr(0, 3));
             if (v == "bad") throw std::runtime_error("refused");

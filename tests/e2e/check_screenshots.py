@@ -13,7 +13,8 @@ import tempfile
 import unittest
 import zlib
 
-PROGRAMS = ("dayroster", "oletextdrag", "dragbutton", "mousepaint", "cornernote")
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+from programs import PROGRAMS  # noqa: E402  the one list of programs
 SOURCE = BIN = None
 
 

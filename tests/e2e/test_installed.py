@@ -14,6 +14,7 @@ import re
 import shlex
 import shutil
 import subprocess
+import sys
 import tempfile
 
 import desktop
@@ -21,7 +22,8 @@ from desktop import wait_until
 from icons import read_png, same_image, window_icons
 from startup import StartupWatch
 
-PROGRAMS = ("dayroster", "oletextdrag", "dragbutton", "mousepaint", "cornernote")
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+from programs import PROGRAMS  # noqa: E402  the one list of programs
 BIN_DIR = None  # set by desktop.main; the installed tree is used instead
 PREFIX = None
 

@@ -17,9 +17,8 @@ import unittest
 import xml.etree.ElementTree as ET
 import zlib
 
-PROGRAMS = ("dayroster", "oletextdrag", "dragbutton", "mousepaint", "cornernote")
-PICTURES = {"dayroster": ["Drag1pg.ico"], "dragbutton": ["Drag1pg.ico"], "mousepaint": ["pencil.cur"],
-            "oletextdrag": [], "cornernote": []}
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+from programs import PICTURES, PROGRAMS  # noqa: E402  the one list of programs
 ICON_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
 BUILD = SOURCE = None
 

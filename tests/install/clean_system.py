@@ -28,7 +28,8 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 SKIP = 77
 SUITE = "bookworm"
 PACKAGE = "formrt-programs"
-PROGRAMS = ("dayroster", "oletextdrag", "dragbutton", "mousepaint", "cornernote")
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+from programs import PROGRAMS  # noqa: E402  the one list of programs
 # Not the system's own files: caches, logs and apt's and dpkg's records.
 UNTRACKED = ("proc", "sys", "dev", "run", "tmp", "var/cache", "var/log", "var/lib/apt", "var/lib/dpkg",
              "root", "etc/ld.so.cache")

@@ -11,6 +11,7 @@
 
 #include "form1.h"
 #include "program.h"
+#include "runtime_keys.h"
 
 using formrt::Integer;
 using formrt::PointerInput;
@@ -82,8 +83,8 @@ protected:
     // The same straight into the form's pointer input, at twips.
     void pointerClick(Single x, Single y, Integer button = 2, Integer shift = 3)
     {
-        form().pointer({PointerInput::Press, button, button, shift, x, y});
-        form().pointer({PointerInput::Release, button, 0, shift, x, y});
+        form().pointer(formrt::runtime, {PointerInput::Press, button, button, shift, x, y});
+        form().pointer(formrt::runtime, {PointerInput::Release, button, 0, shift, x, y});
     }
 
     std::unique_ptr<Program> program;
@@ -214,8 +215,8 @@ TEST_F(Corner, ReleasesAndMovesNeverOpenTheBox)
     program->move(0, 0, shiftCtrl);
     program->release(x, y, Qt::RightButton, shiftCtrl);
     // The same fed to the form directly.
-    form().pointer({PointerInput::Move, 0, 2, 3, Single(x), Single(y)});
-    form().pointer({PointerInput::Release, 2, 0, 3, Single(x), Single(y)});
+    form().pointer(formrt::runtime, {PointerInput::Move, 0, 2, 3, Single(x), Single(y)});
+    form().pointer(formrt::runtime, {PointerInput::Release, 2, 0, 3, Single(x), Single(y)});
     EXPECT_TRUE(boxes.shown().empty());
     EXPECT_TRUE(form().calls.empty());
 }

@@ -9,6 +9,7 @@
 
 #include "form1.h"
 #include "program.h"
+#include "runtime_keys.h"
 
 using formrt::PointerInput;
 using formrt::Single;
@@ -37,9 +38,9 @@ protected:
     {
         const formrt::Integer left = formrt::Buttons::Left;
         switch (kind) {
-        case PointerInput::Press: program->form().pointer({kind, left, left, 0, x, y}); break;
-        case PointerInput::Move: program->form().pointer({kind, 0, left, 0, x, y}); break;
-        case PointerInput::Release: program->form().pointer({kind, left, 0, 0, x, y}); break;
+        case PointerInput::Press: program->form().pointer(formrt::runtime, {kind, left, left, 0, x, y}); break;
+        case PointerInput::Move: program->form().pointer(formrt::runtime, {kind, 0, left, 0, x, y}); break;
+        case PointerInput::Release: program->form().pointer(formrt::runtime, {kind, left, 0, 0, x, y}); break;
         }
         QApplication::processEvents();
     }

@@ -415,7 +415,10 @@ class Soak:
                 pass
 
 
-PROGRAMS = ("dayroster", "dragbutton", "oletextdrag", "mousepaint", "cornernote")
+# The declared programs that have a soak here (PROGRAM.py beside this script).
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+from programs import PROGRAMS as DECLARED  # noqa: E402  the one list of programs
+PROGRAMS = tuple(p for p in DECLARED if os.path.exists(os.path.join(os.path.dirname(os.path.abspath(__file__)), p + ".py")))
 
 
 def subject(program):

@@ -1,5 +1,6 @@
 #pragma once
 // `App`: what the program knows of itself.
+#include "formrt/runtime_key.h"
 #include "formrt/types.h"
 
 namespace formrt {
@@ -11,8 +12,8 @@ public:
     const String& Title() const { return title_; }
 
     // Runtime side, at start-up.
-    void setPath(String path) { path_ = std::move(path); }
-    void setTitle(String title) { title_ = std::move(title); }
+    void setPath(RuntimeKey, String path) { path_ = std::move(path); }
+    void setTitle(RuntimeKey, String title) { title_ = std::move(title); }
 
 private:
     String path_ = ".";

@@ -14,9 +14,8 @@ public:
 
     Property<String> Caption;
 
-    std::unique_ptr<Control> clone(Integer index) const override;
-
 protected:
+    std::unique_ptr<Control> clone(Integer index) const override;
     std::span<const MemberEntry> members() const override;
     void syncPeer() override;
 };

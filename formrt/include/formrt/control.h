@@ -102,22 +102,26 @@ public:
     DragOverHandler DragOver;
     DragDropHandler DragDrop;
 
-    // Runtime side.
     // Whether the screen shows this control on the pixel under (x, y), form client twips.
     bool contains(Single x, Single y) const;
-    void attach(std::unique_ptr<ControlPeer> peer);
-    ControlPeer* peer() const { return peer_.get(); }
-    // A new control like this one (a control array's Load): kind, place, size, frame.
-    virtual std::unique_ptr<Control> clone(Integer index) const = 0;
 
+    // Runtime side.
+    void attach(RuntimeKey, std::unique_ptr<ControlPeer> peer);
+    ControlPeer* peer(RuntimeKey) const { return peer_.get(); }
+
+    // A member reached by name; a kind declares its own with members.h, one line each.
     struct MemberEntry {
         std::string_view name;  // "" is the default member
-        Value (*get)(Control&);
-        void (*set)(Control&, const Value&);
-        void (*call)(Control&, std::span<const Value>);
+        Value (*get)(Control&) = nullptr;
+        void (*set)(Control&, const Value&) = nullptr;
+        void (*call)(Control&, std::span<const Value>) = nullptr;
+        std::string_view aliasOf = {};  // the default member: the member it is
     };
 
 protected:
+    friend class ControlArrayBase;
+    // A new control like this one (a control array's Load): kind, place, size, frame.
+    virtual std::unique_ptr<Control> clone(Integer index) const = 0;
     // The members this kind adds to the base's; searched before the base's.
     virtual std::span<const MemberEntry> members() const { return {}; }
     // Sends every property to a newly attached peer.

@@ -30,7 +30,7 @@ public:
     Control& loadElement(Integer index);
 
     // Runtime side: takes a designed element.
-    void adopt(Control& element);
+    void adopt(RuntimeKey, Control& element);
 
 protected:
     ControlArrayBase(Form& form, String name) : form_(form), name_(std::move(name)) {}

@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 
+#include "formrt/runtime_key.h"
 #include "formrt/types.h"
 #include "formrt/value.h"
 
@@ -38,12 +39,12 @@ public:
     // while the drop is delivered.
     using Offers = std::function<bool(Long format)>;
     using Reader = std::function<std::optional<String>(Long format)>;
-    static DataObject offered(Offers offers, Reader read);
+    static DataObject offered(RuntimeKey, Offers offers, Reader read);
 
     bool hasFormat(Long format) const;
     // Reads an offered format into the object, once; false when it is not offered or its
     // data did not come.
-    bool receive(Long format);
+    bool receive(RuntimeKey, Long format);
     // The text to offer to other programs, if the object holds text.
     std::optional<String> text() const;
 

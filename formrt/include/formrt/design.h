@@ -32,7 +32,6 @@ struct FormDesign {
     String caption = "Form1";
     Single clientWidth = 4680;
     Single clientHeight = 3195;
-    Integer startUpPosition = 3;  // placed by the window manager
     std::vector<ControlDesign> controls;
 };
 

@@ -74,42 +74,42 @@ public:
     Control* find(std::string_view name, std::optional<Integer> index = {}) const;
 
     // Connects the toolkit; controls made from now on get their widgets at once.
-    void attach(FormPeer& peer);
-    FormPeer* peer() const { return peer_; }
-    Control& add(std::unique_ptr<Control> control);  // a control array's Load
+    void attach(RuntimeKey, FormPeer& peer);
+    FormPeer* peer(RuntimeKey) const { return peer_; }
+    Control& add(RuntimeKey, std::unique_ptr<Control> control);  // a control array's Load
     // Connects the pointer and the drawing surface; nullptr disconnects them.
-    void attachSurface(FormSurfacePeer* surface);
+    void attachSurface(RuntimeKey, FormSurfacePeer* surface);
 
     // Raises Load; false when it failed.
-    bool raiseLoad();
+    bool raiseLoad(RuntimeKey);
     // Feeds one pointer report; true when the widget under the pointer must not react
     // to it (a drag runs, or began with it, or a handler is running).
-    bool pointer(const PointerInput& input);
-    void setClientSize(Single width, Single height);
+    bool pointer(RuntimeKey, const PointerInput& input);
+    void setClientSize(RuntimeKey, Single width, Single height);
     // How twips meet the screen's pixels, for hit-testing as the screen shows the controls.
-    void setUnits(const Units& units) { units_ = units; }
+    void setUnits(RuntimeKey, const Units& units) { units_ = units; }
     const Units& units() const { return units_; }
     Single clientWidth() const { return clientWidth_; }
     Single clientHeight() const { return clientHeight_; }
     Size outerSize() const;  // the client size while no window stands
 
     Control* dragSource() const { return dragSource_; }
-    void beginDrag(Control& source);
-    void endDrag(Control& source, bool drop);
+    void beginDrag(RuntimeKey, Control& source);
+    void endDrag(RuntimeKey, Control& source, bool drop);
     // The desktop's drag between programs took the release of the press that began it:
     // as after any drag, the pressed control hears no MouseUp.
-    void endPress();
+    void endPress(RuntimeKey);
 
     // The one dispatch point: runs a handler to its end, then the events its own steps
     // raised (a Drag 2's DragDrop), in order; anything thrown in them ends the form and
     // goes to onFailure. Input that arrives while a handler runs (under a message box's
     // loop) is for a window the box blocks: it is not delivered, as the toolkit delivers
     // none. True when the handler ran to its end and the form goes on.
-    bool dispatch(const std::function<void()>& handler);
+    bool dispatch(RuntimeKey, const std::function<void()>& handler);
     bool inHandler() const { return inHandler_; }
     bool ended() const { return ended_; }
     // The runtime's report of an unhandled error; the toolkit shows it and ends the program.
-    std::function<void(const String& report)> onFailure;
+    void onFailure(RuntimeKey, std::function<void(const String& report)> show) { onFailure_ = std::move(show); }
 
 protected:
     // The form class's own names for its controls; a name the design lacks or a control
@@ -168,6 +168,7 @@ private:
     Target dragOver_;  // where the last DragOver went
     Single lastX_ = 0, lastY_ = 0;
 
+    std::function<void(const String& report)> onFailure_;
     bool inHandler_ = false;
     std::deque<std::function<void()>> raised_;  // raised by the running handler, to run after it
     bool ended_ = false;

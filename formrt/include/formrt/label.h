@@ -22,9 +22,8 @@ public:
     Property<String> Caption;
     Property<Integer> BorderStyle{BorderStyles::None};
 
-    std::unique_ptr<Control> clone(Integer index) const override;
-
 protected:
+    std::unique_ptr<Control> clone(Integer index) const override;
     std::span<const MemberEntry> members() const override;
     void syncPeer() override;
 };

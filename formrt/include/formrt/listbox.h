@@ -24,11 +24,10 @@ public:
     String List(Integer index) const;
 
     // Runtime side: the user selected an entry (-1: none).
-    void userSelected(int index) { ListIndex.update(static_cast<Integer>(index)); }
-
-    std::unique_ptr<Control> clone(Integer index) const override;
+    void userSelected(RuntimeKey key, int index) { ListIndex.update(key, static_cast<Integer>(index)); }
 
 protected:
+    std::unique_ptr<Control> clone(Integer index) const override;
     std::span<const MemberEntry> members() const override;
     void syncPeer() override;
 

@@ -4,6 +4,8 @@
 #include <functional>
 #include <utility>
 
+#include "formrt/runtime_key.h"
+
 namespace formrt {
 
 template <class T>
@@ -35,13 +37,13 @@ public:
     operator const T&() const { return value_; }
 
     // Runtime side: `check` may raise before the value is taken; `changed` runs after.
-    void setHooks(Hook check, Hook changed)
+    void setHooks(RuntimeKey, Hook check, Hook changed)
     {
         check_ = std::move(check);
         changed_ = std::move(changed);
     }
     // Runtime side: a change made by the user through the widget, not by the program.
-    void update(T v) { value_ = std::move(v); }
+    void update(RuntimeKey, T v) { value_ = std::move(v); }
 
 private:
     T value_;

@@ -50,7 +50,7 @@ public:
     // Runtime side -------------------------------------------------------------------
 
     // The user changed the text through the widget.
-    void userEdited(String text) { Text.update(std::move(text)); }
+    void userEdited(RuntimeKey key, String text) { Text.update(key, std::move(text)); }
 
     // The user drags `selection` out of the box: raises OLEStartDrag and returns what the
     // drag offers and the effects it allows; nothing when no drag must start.
@@ -58,18 +58,20 @@ public:
         String text;
         Long allowedEffects;
     };
-    std::optional<DragOffer> beginOLEDrag(const String& selection);
+    std::optional<DragOffer> beginOLEDrag(RuntimeKey, const String& selection);
+    // The desktop's drag that beginOLEDrag offered is over. It took the release of the
+    // press that began it, so the box hears no MouseUp. False when the form has ended.
+    bool oleDragEnded(RuntimeKey);
 
     // Whether a drag offering `data` may be dropped here.
-    bool acceptsDrop(const DataObject& data) const;
+    bool acceptsDrop(RuntimeKey, const DataObject& data) const;
     // A drop: raises OLEDragDrop and returns the effect to report to the source, one of
     // the `allowed` effects or None. `proposed` is the effect the keys ask for.
-    Long drop(DataObject& data, Long allowed, Long proposed, Integer button, Integer shift, Single x,
+    Long drop(RuntimeKey, DataObject& data, Long allowed, Long proposed, Integer button, Integer shift, Single x,
               Single y);
 
-    std::unique_ptr<Control> clone(Integer index) const override;
-
 protected:
+    std::unique_ptr<Control> clone(Integer index) const override;
     std::span<const MemberEntry> members() const override;
     void syncPeer() override;
 };

@@ -1,5 +1,6 @@
 #include <QPushButton>
 
+#include "convert.h"
 #include "formrt/commandbutton.h"
 #include "widget_peer.h"
 
@@ -12,17 +13,14 @@ namespace {
 class CommandButtonWidgetPeer : public WidgetPeer<CommandButtonPeer, QPushButton> {
 public:
     using WidgetPeer::WidgetPeer;
-    void setCaption(const String& caption) override { w()->setText(QString::fromStdString(caption)); }
+    void setCaption(const String& caption) override { w()->setText(fromUtf8(caption)); }
 };
 
 }  // namespace
 
-std::unique_ptr<ControlPeer> createCommandButtonPeer(CommandButton& button, QWidget* parent,
-                                                     const Units& units)
+MadePeer makeCommandButtonPeer(CommandButton&, const PeerSite& site)
 {
-    auto* widget = new QPushButton(parent);
-    widget->setObjectName(QString::fromStdString(button.name()));
-    return std::make_unique<CommandButtonWidgetPeer>(widget, units);
+    return made(std::make_unique<CommandButtonWidgetPeer>(new QPushButton(site.parent), site.units));
 }
 
 }  // namespace formrt::qt

@@ -1,4 +1,5 @@
 #include "drawing_surface.h"
+#include "runtime_keys.h"
 
 #include <QExposeEvent>
 #include <QPaintEvent>
@@ -47,17 +48,17 @@ constexpr double twipsPerCell = TwipsPerInch / 96.0;
 
 }  // namespace
 
-DrawingSurface::DrawingSurface(QWidget& window, Form& form, const Units& units)
-    : window_(window), form_(form), units_(units), pointer_(window)
+DrawingSurface::DrawingSurface(QWidget& window, Form& form, const Units& units, FormPointer& pointer)
+    : window_(window), form_(form), units_(units), pointer_(pointer)
 {
     window_.installEventFilter(this);
     watchWindowHandle();
-    form_.attachSurface(this);
+    form_.attachSurface(runtime, this);
 }
 
 DrawingSurface::~DrawingSurface()
 {
-    form_.attachSurface(nullptr);
+    form_.attachSurface(runtime, nullptr);
     window_.removeEventFilter(this);
     if (handle_) handle_->removeEventFilter(this);
 }

@@ -19,8 +19,9 @@ namespace formrt::qt {
 
 class DrawingSurface : public QObject, public FormSurfacePeer {
 public:
-    // Lives as a child of `window`; connects itself to `form`.
-    DrawingSurface(QWidget& window, Form& form, const Units& units);
+    // Lives as a child of `window`; connects itself to `form`. The form's pointer is shown
+    // by `pointer`, which the window owns.
+    DrawingSurface(QWidget& window, Form& form, const Units& units, FormPointer& pointer);
     ~DrawingSurface() override;
 
     void setPointer(Integer pointer, const Picture& icon) override;
@@ -44,7 +45,7 @@ private:
     QWidget& window_;
     Form& form_;
     const Units& units_;
-    FormPointer pointer_;
+    FormPointer& pointer_;
     QImage image_;   // device pixels
     double ratio_ = 1;  // device pixels to the window's pixel when image_ was made
     QPointer<QWindow> handle_;  // the system's window, whose expose events say what to clear

@@ -8,18 +8,20 @@
 #include <QThread>
 #include <cstdio>
 
+#include "convert.h"
 #include "form_window.h"
 #include "picture_qt.h"
 #include "platform.h"
 #include "formrt/app.h"
 #include "formrt/error.h"
+#include "runtime_keys.h"
 
 namespace formrt::qt {
 
 FormHost::FormHost(std::unique_ptr<Form> form) : form_(std::move(form))
 {
     installPngDecoder();
-    form_->onFailure = [this](const String& report) { fail(report); };
+    form_->onFailure(runtime, [this](const String& report) { fail(report); });
     window_ = std::make_unique<FormWindow>(*form_);
 }
 
@@ -28,7 +30,7 @@ FormHost::~FormHost()
     window_.reset();  // the widgets go before the controls that own their peers
 }
 
-bool FormHost::load() { return form_->raiseLoad(); }
+bool FormHost::load() { return form_->raiseLoad(runtime); }
 
 void FormHost::show()
 {
@@ -54,7 +56,7 @@ QString showReport(const String& report)
     // One line naming the program and the error, on standard error and in a message box;
     // then the program ends.
     const String& program = App.Title();
-    const QString line = QString::fromStdString(program + ": " + report);
+    const QString line = fromUtf8(program + ": " + report);
     std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
     std::fflush(stderr);
     // The box must take the mouse: a drag between programs that the failing handler ran
@@ -63,7 +65,7 @@ QString showReport(const String& report)
     if (platformGrabsPointer())  // elsewhere there is none to end, and the platform warns of each ask
         for (QWindow* w : QGuiApplication::allWindows()) w->setMouseGrabEnabled(false);
     while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
-    QMessageBox box(QMessageBox::Critical, QString::fromStdString(program), line, QMessageBox::Ok);
+    QMessageBox box(QMessageBox::Critical, fromUtf8(program), line, QMessageBox::Ok);
     box.exec();
     return line;
 }

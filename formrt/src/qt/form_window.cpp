@@ -8,37 +8,21 @@
 #include <QScreen>
 #include <QWindow>
 
+#include "convert.h"
 #include "drawing_surface.h"
-#include "picture_qt.h"
 #include "platform.h"
 #include "widget_peer.h"
+#include "runtime_keys.h"
 #include "x11_native.h"
 
 namespace formrt::qt {
 
-namespace {
-
-Integer buttonMask(Qt::MouseButtons b)
-{
-    return Integer((b & Qt::LeftButton ? Buttons::Left : 0) | (b & Qt::RightButton ? Buttons::Right : 0) |
-                   (b & Qt::MiddleButton ? Buttons::Middle : 0));
-}
-
-Integer shiftMask(Qt::KeyboardModifiers m)
-{
-    return Integer((m & Qt::ShiftModifier ? ShiftKeys::Shift : 0) |
-                   (m & Qt::ControlModifier ? ShiftKeys::Ctrl : 0) |
-                   (m & Qt::AltModifier ? ShiftKeys::Alt : 0));
-}
-
-}  // namespace
-
-FormWindow::FormWindow(Form& form) : form_(form)
+FormWindow::FormWindow(Form& form) : form_(form), pointer_(*this)
 {
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         units_.dpi = screen->logicalDotsPerInch();
     units_.ratio = devicePixelRatioF();
-    form_.setUnits(units_);
+    form_.setUnits(runtime, units_);
     watchPointerReports();
     const FormDesign& d = form.design();
     resize(int(std::lround(units_.toPixels(d.clientWidth))),
@@ -54,9 +38,9 @@ FormWindow::FormWindow(Form& form) : form_(form)
     // hands it to the form, not to nobody.
     setAcceptDrops(true);
     installEventFilter(this);
-    form_.attach(*this);
+    form_.attach(runtime, *this);
     applyTabOrder();
-    surface_ = std::make_unique<DrawingSurface>(*this, form_, units_);
+    surface_ = std::make_unique<DrawingSurface>(*this, form_, units_, pointer_);
 }
 
 void FormWindow::applyTabOrder()
@@ -80,13 +64,13 @@ FormWindow::~FormWindow()
 
 QWidget* FormWindow::widgetOf(const Control& control) const
 {
-    const auto* peer = dynamic_cast<const QtPeer*>(control.peer());
+    const QtPeer* peer = controls_.value(&control);
     return peer ? peer->widget() : nullptr;
 }
 
 void FormWindow::setCaption(const String& caption)
 {
-    setWindowTitle(QString::fromStdString(caption));
+    setWindowTitle(fromUtf8(caption));
 }
 
 Integer FormWindow::heldButtons() const
@@ -98,11 +82,7 @@ Integer FormWindow::heldButtons() const
 
 void FormWindow::beginDragPointer(const Picture& icon)
 {
-    const QCursor cursor = icon.empty() ? QCursor(Qt::DragMoveCursor) : toCursor(icon, units_.scale());
-    if (dragPointer_)
-        QApplication::changeOverrideCursor(cursor);
-    else
-        QApplication::setOverrideCursor(cursor);
+    pointer_.showDrag(icon, units_.scale());
     dragPointer_ = true;
     // The form keeps the mouse for the whole drag: the pressed widget, which held it until
     // now, may be hidden by a DragOver, and a hidden widget loses the mouse. Without a
@@ -120,15 +100,18 @@ void FormWindow::endDragPointer()
     dragPointer_ = false;
     if (mouseGrabber() == this) releaseMouse();
     if (QWindow* native = windowHandle()) native->removeEventFilter(this);
-    QApplication::restoreOverrideCursor();
+    pointer_.endDrag();
 }
 
 std::unique_ptr<ControlPeer> FormWindow::createPeer(Control& control)
 {
-    auto peer = qt::createPeer(control, this, units_);
-    if (auto* qp = dynamic_cast<QtPeer*>(peer.get()))
-        for (QWidget* w : qp->inputWidgets()) watch(w, qp);
-    return peer;
+    MadePeer made = makePeer(control, {this, units_});
+    if (!made.qt) return nullptr;
+    controls_.insert(&control, made.qt);
+    QWidget* widget = made.qt->widget();
+    connect(widget, &QObject::destroyed, this, [this, &control] { controls_.remove(&control); });
+    for (QWidget* w : made.qt->inputWidgets()) watch(w, made.qt);
+    return std::move(made.peer);
 }
 
 void FormWindow::watch(QWidget* widget, QtPeer* peer)
@@ -144,7 +127,7 @@ void FormWindow::watch(QWidget* widget, QtPeer* peer)
 void FormWindow::resizeEvent(QResizeEvent* event)
 {
     syncRatio();
-    form_.setClientSize(Single(units_.toTwips(event->size().width())),
+    form_.setClientSize(runtime, Single(units_.toTwips(event->size().width())),
                         Single(units_.toTwips(event->size().height())));
     QWidget::resizeEvent(event);
 }
@@ -154,7 +137,7 @@ void FormWindow::syncRatio()
     // The scale of the screen the window is on now: it may move to another.
     if (devicePixelRatioF() == units_.ratio) return;
     units_.ratio = devicePixelRatioF();
-    form_.setUnits(units_);
+    form_.setUnits(runtime, units_);
 }
 
 bool FormWindow::eventFilter(QObject* watched, QEvent* event)
@@ -197,7 +180,7 @@ bool FormWindow::mouse(QWidget* receiver, QMouseEvent* event)
     if (in.kind == PointerInput::Press && !form_.dragSource()) {
         if (QtPeer* peer = peers_.value(receiver)) widgetAnswered = peer->pressed(receiver, event->position());
     }
-    const bool swallow = form_.pointer(in);
+    const bool swallow = form_.pointer(runtime, in);
     return swallow || widgetAnswered;
 }
 

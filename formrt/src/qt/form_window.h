@@ -6,6 +6,7 @@
 
 #include "formrt/form.h"
 #include "formrt/units.h"
+#include "pointer.h"
 
 namespace formrt::qt {
 
@@ -41,8 +42,10 @@ private:
 
     Form& form_;
     Units units_;
+    QHash<const Control*, QtPeer*> controls_;
     QHash<QWidget*, QtPeer*> peers_;  // every widget that takes a control's mouse events
-    bool dragPointer_ = false;
+    FormPointer pointer_;
+    bool dragPointer_ = false;  // the form holds the mouse for a drag
     std::unique_ptr<DrawingSurface> surface_;  // last, so it goes first: it watches this window
 };
 

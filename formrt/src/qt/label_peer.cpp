@@ -3,6 +3,7 @@
 #include <QPaintEvent>
 #include <cmath>
 
+#include "convert.h"
 #include "formrt/label.h"
 #include "widget_peer.h"
 
@@ -70,20 +71,19 @@ private:
 class LabelWidgetPeer : public WidgetPeer<LabelPeer, FramedLabel> {
 public:
     using WidgetPeer::WidgetPeer;
-    void setCaption(const String& caption) override { w()->setText(QString::fromStdString(caption)); }
+    void setCaption(const String& caption) override { w()->setText(fromUtf8(caption)); }
     void setBorderStyle(Integer style) override { w()->setBox(style == BorderStyles::FixedSingle); }
 };
 
 }  // namespace
 
-std::unique_ptr<ControlPeer> createLabelPeer(Label& label, QWidget* parent, const Units& units)
+MadePeer makeLabelPeer(Label&, const PeerSite& site)
 {
-    auto* widget = new FramedLabel(parent);
-    widget->setObjectName(QString::fromStdString(label.name()));
+    auto* widget = new FramedLabel(site.parent);
     widget->setTextFormat(Qt::PlainText);  // a caption is text, never markup
     widget->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     widget->setWordWrap(true);
-    return std::make_unique<LabelWidgetPeer>(widget, units);
+    return made(std::make_unique<LabelWidgetPeer>(widget, site.units));
 }
 
 }  // namespace formrt::qt

@@ -1,8 +1,10 @@
 #include <QListWidget>
 #include <QSignalBlocker>
 
+#include "convert.h"
 #include "formrt/listbox.h"
 #include "widget_peer.h"
+#include "runtime_keys.h"
 
 namespace formrt::qt {
 
@@ -17,14 +19,14 @@ public:
         // current row alone (a focus frame on entry 0) selects nothing.
         QObject::connect(widget, &QListWidget::itemSelectionChanged, widget, [&list, widget] {
             const auto selected = widget->selectionModel()->selectedIndexes();
-            list.userSelected(selected.isEmpty() ? -1 : selected.first().row());
+            list.userSelected(runtime, selected.isEmpty() ? -1 : selected.first().row());
         });
     }
 
     void insertItem(int position, const String& text) override
     {
         const QSignalBlocker block(w());
-        w()->insertItem(position, QString::fromStdString(text));
+        w()->insertItem(position, fromUtf8(text));
     }
     void setListIndex(int index) override
     {
@@ -48,13 +50,12 @@ public:
 
 }  // namespace
 
-std::unique_ptr<ControlPeer> createListBoxPeer(ListBox& list, QWidget* parent, const Units& units)
+MadePeer makeListBoxPeer(ListBox& list, const PeerSite& site)
 {
-    auto* widget = new QListWidget(parent);
-    widget->setObjectName(QString::fromStdString(list.name()));
+    auto* widget = new QListWidget(site.parent);
     widget->setSelectionMode(QAbstractItemView::SingleSelection);
     widget->setDragEnabled(false);
-    return std::make_unique<ListBoxWidgetPeer>(list, widget, units);
+    return made(std::make_unique<ListBoxWidgetPeer>(list, widget, site.units));
 }
 
 }  // namespace formrt::qt

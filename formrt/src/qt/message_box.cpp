@@ -1,6 +1,7 @@
 // The runtime's message box: a modal QMessageBox over the form's window.
 #include <QMessageBox>
 
+#include "convert.h"
 #include "form_window.h"
 
 namespace formrt::qt {
@@ -11,7 +12,7 @@ namespace {
 // shows plain text, which breaks only at a line feed.
 QString boxText(const String& prompt)
 {
-    QString text = QString::fromStdString(prompt);
+    QString text = fromUtf8(prompt);
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     return text;
@@ -30,7 +31,7 @@ QMessageBox::Icon boxIcon(MsgBoxIcon icon)
 
 void FormWindow::messageBox(const MessageBoxRequest& request)
 {
-    QMessageBox box(boxIcon(request.icon), QString::fromStdString(request.title), boxText(request.prompt),
+    QMessageBox box(boxIcon(request.icon), fromUtf8(request.title), boxText(request.prompt),
                     QMessageBox::Ok, this);
     box.setTextFormat(Qt::PlainText);
     // The whole program waits for the answer, not only this window.

@@ -1,4 +1,6 @@
-// One place that knows every control kind's Qt peer.
+// The Qt peer of each control kind: one line a kind, naming the function its peer file
+// defines.
+#include "convert.h"
 #include "formrt/commandbutton.h"
 #include "formrt/label.h"
 #include "formrt/listbox.h"
@@ -7,31 +9,42 @@
 
 namespace formrt::qt {
 
-std::unique_ptr<ControlPeer> createLabelPeer(Label&, QWidget*, const Units&);
-std::unique_ptr<ControlPeer> createListBoxPeer(ListBox&, QWidget*, const Units&);
-std::unique_ptr<ControlPeer> createCommandButtonPeer(CommandButton&, QWidget*, const Units&);
-std::unique_ptr<ControlPeer> createTextBoxPeer(TextBox&, QWidget*, const Units&);
+MadePeer makeLabelPeer(Label& label, const PeerSite& site);
+MadePeer makeListBoxPeer(ListBox& list, const PeerSite& site);
+MadePeer makeCommandButtonPeer(CommandButton& button, const PeerSite& site);
+MadePeer makeTextBoxPeer(TextBox& box, const PeerSite& site);
 
-std::unique_ptr<ControlPeer> createPeer(Control& control, QWidget* parent, const Units& units)
+namespace {
+
+struct PeerKind {
+    ControlKind kind;
+    MadePeer (*make)(Control& control, const PeerSite& site);
+};
+
+template <class T, MadePeer (*make)(T&, const PeerSite&)>
+constexpr PeerKind peerKind(ControlKind kind)
 {
-    std::unique_ptr<ControlPeer> peer;
-    switch (control.kind()) {
-    case ControlKind::Label: peer = createLabelPeer(static_cast<Label&>(control), parent, units); break;
-    case ControlKind::ListBox:
-        peer = createListBoxPeer(static_cast<ListBox&>(control), parent, units);
-        break;
-    case ControlKind::CommandButton:
-        peer = createCommandButtonPeer(static_cast<CommandButton&>(control), parent, units);
-        break;
-    case ControlKind::TextBox:
-        peer = createTextBoxPeer(static_cast<TextBox&>(control), parent, units);
-        break;
-    default: return nullptr;
+    return {kind, [](Control& control, const PeerSite& site) { return make(static_cast<T&>(control), site); }};
+}
+
+constexpr PeerKind kinds[] = {
+    peerKind<Label, makeLabelPeer>(ControlKind::Label),
+    peerKind<ListBox, makeListBoxPeer>(ControlKind::ListBox),
+    peerKind<CommandButton, makeCommandButtonPeer>(ControlKind::CommandButton),
+    peerKind<TextBox, makeTextBoxPeer>(ControlKind::TextBox),
+};
+
+}  // namespace
+
+MadePeer makePeer(Control& control, const PeerSite& site)
+{
+    for (const auto& k : kinds) {
+        if (k.kind != control.kind()) continue;
+        MadePeer made = k.make(control, site);
+        made.qt->widget()->setObjectName(objectNameOf(control));
+        return made;
     }
-    QWidget* widget = dynamic_cast<QtPeer&>(*peer).widget();
-    if (control.index())
-        widget->setObjectName(widget->objectName() + QStringLiteral("(%1)").arg(*control.index()));
-    return peer;
+    return {};
 }
 
 }  // namespace formrt::qt

@@ -1,5 +1,7 @@
 #include "pointer.h"
 
+#include <QApplication>
+
 #include "formrt/drawing.h"
 #include "picture_qt.h"
 
@@ -26,6 +28,23 @@ void FormPointer::show(Integer pointer, const Picture& icon, double scale)
     shown_ = true;
     pointer_ = pointer;
     icon_ = icon;
+}
+
+void FormPointer::showDrag(const Picture& icon, double scale)
+{
+    const QCursor cursor = icon.empty() ? QCursor(Qt::DragMoveCursor) : toCursor(icon, scale);
+    if (dragging_)
+        QApplication::changeOverrideCursor(cursor);
+    else
+        QApplication::setOverrideCursor(cursor);
+    dragging_ = true;
+}
+
+void FormPointer::endDrag()
+{
+    if (!dragging_) return;
+    dragging_ = false;
+    QApplication::restoreOverrideCursor();
 }
 
 }  // namespace formrt::qt

@@ -7,6 +7,7 @@
 #include "formrt/app.h"
 #include "formrt/qt/form_host.h"
 #include "platform.h"
+#include "runtime_keys.h"
 
 namespace formrt {
 
@@ -51,8 +52,8 @@ int run(int argc, char** argv, const std::function<std::unique_ptr<Form>()>& mak
     // The platform shows the application's name in place of an empty title unless a
     // display name is set: an empty one keeps an empty caption empty.
     QGuiApplication::setApplicationDisplayName(QStringLiteral(""));
-    App.setPath(QCoreApplication::applicationDirPath().toStdString());
-    App.setTitle(QFileInfo(QCoreApplication::applicationFilePath()).fileName().toStdString());
+    App.setPath(runtime, QCoreApplication::applicationDirPath().toStdString());
+    App.setTitle(runtime, QFileInfo(QCoreApplication::applicationFilePath()).fileName().toStdString());
     identify(QFileInfo(QCoreApplication::applicationFilePath()).fileName(), QCoreApplication::applicationDirPath());
 
     return qt::runForm([&] { return form ? std::move(form) : makeForm(); });

@@ -11,11 +11,13 @@
 #include <QSignalBlocker>
 #include <QWindow>
 
+#include "convert.h"
 #include "drag_image.h"
 #include "formrt/form.h"
 #include "formrt/textbox.h"
 #include "platform.h"
 #include "widget_peer.h"
+#include "runtime_keys.h"
 
 namespace formrt::qt {
 
@@ -23,14 +25,6 @@ namespace {
 
 const QString plainTextFormat = QStringLiteral("text/plain");
 const QString utf8TextFormat = QStringLiteral("text/plain;charset=utf-8");
-
-QString fromUtf8(const String& s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
-
-String toUtf8(const QString& s)
-{
-    const QByteArray bytes = s.toUtf8();
-    return String(bytes.constData(), size_t(bytes.size()));
-}
 
 // The editor keeps line breaks as paragraph separators; programs see them as line feeds.
 QString withLineFeeds(QString s) { return s.replace(QChar::ParagraphSeparator, u'\n'); }
@@ -76,40 +70,9 @@ std::optional<String> utf8TextOf(const QMimeData& mime)
 DataObject dataOf(const QMimeData* mime)
 {
     return DataObject::offered(
+        runtime,
         [mime](Long format) { return mime && format == ClipboardFormats::Text && offersText(*mime); },
         [mime](Long) { return utf8TextOf(*mime); });
-}
-
-Long effectsOf(Qt::DropActions actions)
-{
-    return (actions & Qt::CopyAction ? DropEffects::Copy : 0) | (actions & Qt::MoveAction ? DropEffects::Move : 0);
-}
-
-Qt::DropActions actionsOf(Long effects)
-{
-    Qt::DropActions a;
-    if (effects & DropEffects::Copy) a |= Qt::CopyAction;
-    if (effects & DropEffects::Move) a |= Qt::MoveAction;
-    return a;
-}
-
-Qt::DropAction actionOf(Long effect)
-{
-    if (effect == DropEffects::Copy) return Qt::CopyAction;
-    if (effect == DropEffects::Move) return Qt::MoveAction;
-    return Qt::IgnoreAction;
-}
-
-Integer buttonMask(Qt::MouseButtons b)
-{
-    return Integer((b & Qt::LeftButton ? Buttons::Left : 0) | (b & Qt::RightButton ? Buttons::Right : 0) |
-                   (b & Qt::MiddleButton ? Buttons::Middle : 0));
-}
-
-Integer shiftMask(Qt::KeyboardModifiers m)
-{
-    return Integer((m & Qt::ShiftModifier ? ShiftKeys::Shift : 0) | (m & Qt::ControlModifier ? ShiftKeys::Ctrl : 0) |
-                   (m & Qt::AltModifier ? ShiftKeys::Alt : 0));
 }
 
 class TextBoxWidget : public QPlainTextEdit {
@@ -117,13 +80,12 @@ public:
     TextBoxWidget(TextBox& box, const Units& units, QWidget* parent)
         : QPlainTextEdit(parent), box_(box), units_(units)
     {
-        setObjectName(QString::fromStdString(box.name()));
         setTabChangesFocus(true);
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         setLineWrapMode(QPlainTextEdit::WidgetWidth);
         setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        connect(this, &QPlainTextEdit::textChanged, this, [this] { box_.userEdited(toUtf8(plainText())); });
+        connect(this, &QPlainTextEdit::textChanged, this, [this] { box_.userEdited(runtime, toUtf8(plainText())); });
     }
 
     QString plainText() const { return withLineFeeds(document()->toRawText()); }
@@ -220,7 +182,7 @@ protected:
     {
         DataObject data = dataOf(e->mimeData());
         const QPoint at = viewport()->mapTo(this, e->position().toPoint());
-        const Long effect = box_.drop(data, effectsOf(e->possibleActions()), effectsOf(e->proposedAction()),
+        const Long effect = box_.drop(runtime, data, effectsOf(e->possibleActions()), effectsOf(e->proposedAction()),
                                       buttonMask(e->buttons()), shiftMask(e->modifiers()),
                                       Single(units_.toTwips(at.x())), Single(units_.toTwips(at.y())));
         if (effect == DropEffects::None) return e->ignore();
@@ -265,7 +227,7 @@ private:
     void answer(QDragMoveEvent* e)
     {
         const DataObject data = dataOf(e->mimeData());
-        if (!box_.acceptsDrop(data) || effectsOf(e->possibleActions()) == DropEffects::None) return e->ignore();
+        if (!box_.acceptsDrop(runtime, data) || effectsOf(e->possibleActions()) == DropEffects::None) return e->ignore();
         e->acceptProposedAction();
     }
 
@@ -273,7 +235,7 @@ private:
     {
         QTextCursor dragged = textCursor();
         if (!dragged.hasSelection()) return;
-        const auto offer = box_.beginOLEDrag(toUtf8(selection()));
+        const auto offer = box_.beginOLEDrag(runtime, toUtf8(selection()));
         if (!offer) return;
         auto* mime = new QMimeData;
         const QString text = fromUtf8(offer->text);
@@ -289,8 +251,7 @@ private:
         const QPointer<TextBoxWidget> alive(this);
         // The desktop's drag runs its own event loop until the drop.
         const Qt::DropAction done = drag->exec(allowed, allowed & Qt::MoveAction ? Qt::MoveAction : Qt::CopyAction);
-        if (!alive || box_.form().ended()) return;
-        box_.form().endPress();
+        if (!alive || !box_.oleDragEnded(runtime)) return;
         pointerAfterDrag();
         // The target moved the text: it leaves this box.
         if (done == Qt::MoveAction && (allowed & Qt::MoveAction)) dragged.removeSelectedText();
@@ -337,9 +298,9 @@ public:
 
 }  // namespace
 
-std::unique_ptr<ControlPeer> createTextBoxPeer(TextBox& box, QWidget* parent, const Units& units)
+MadePeer makeTextBoxPeer(TextBox& box, const PeerSite& site)
 {
-    return std::make_unique<TextBoxWidgetPeer>(new TextBoxWidget(box, units, parent), units);
+    return made(std::make_unique<TextBoxWidgetPeer>(new TextBoxWidget(box, site.units, site.parent), site.units));
 }
 
 }  // namespace formrt::qt

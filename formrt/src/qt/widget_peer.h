@@ -18,6 +18,9 @@ inline QRect pixelRect(const Units& u, double left, double top, double width, do
     return QRect(x0, y0, x1 - x0, y1 - y0);
 }
 
+// What the form window needs of a control's widget to route the mouse. Each kind's peer
+// is one object with two faces: the core's interface for its kind, through which the
+// control drives the widget, and this one; both are taken when the peer is made.
 class QtPeer {
 public:
     virtual ~QtPeer() = default;
@@ -29,6 +32,8 @@ public:
     virtual bool pressed(QWidget* /*receiver*/, QPointF /*pos*/) { return false; }
 };
 
+// The common base of the peers: `Interface` is the kind's peer interface in the core, `W`
+// the widget, owned by the peer.
 template <class Interface, class W>
 class WidgetPeer : public Interface, public QtPeer {
 public:
@@ -51,7 +56,27 @@ private:
     const Units& units_;
 };
 
-// Makes the widget and peer of a control, as a child of `parent`.
-std::unique_ptr<ControlPeer> createPeer(Control& control, QWidget* parent, const Units& units);
+// Where a peer's widget goes: a child of the form's client area, at the form's units.
+struct PeerSite {
+    QWidget* parent;
+    const Units& units;
+};
+
+// A peer as made: the object, once as the core holds it and once as the form window does.
+struct MadePeer {
+    std::unique_ptr<ControlPeer> peer;
+    QtPeer* qt = nullptr;
+};
+
+template <class P>
+MadePeer made(std::unique_ptr<P> peer)
+{
+    QtPeer* qt = peer.get();
+    return {std::move(peer), qt};
+}
+
+// Makes the widget and peer of a control by its kind (peers.cpp, one line a kind); the
+// widget is named after the control. A kind without a peer makes none.
+MadePeer makePeer(Control& control, const PeerSite& site);
 
 }  // namespace formrt::qt

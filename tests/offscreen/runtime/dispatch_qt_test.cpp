@@ -15,6 +15,7 @@
 #include "formrt/app.h"
 #include "formrt/formrt.h"
 #include "formrt/qt/form_host.h"
+#include "runtime_keys.h"
 
 using namespace formrt;
 
@@ -92,7 +93,7 @@ class Runtime : public ::testing::Test {
 public:
     void SetUp() override
     {
-        App.setTitle("stress");
+        App.setTitle(runtime, "stress");
         host = std::make_unique<qt::FormHost>(std::make_unique<BoxForm>());
         ASSERT_TRUE(host->load());
         host->show();
@@ -199,7 +200,7 @@ TEST_F(Runtime, ADrawnOutGrabAndPointerGoBeforeTheReport)
         shaped = QGuiApplication::overrideCursor() != nullptr;
     });
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(form().dispatch([&] {
+    EXPECT_FALSE(form().dispatch(runtime, [&] {
         QGuiApplication::setOverrideCursor(Qt::DragCopyCursor);
         QGuiApplication::setOverrideCursor(Qt::ForbiddenCursor);
         host->widget(form().Note)->grabMouse();
@@ -256,7 +257,7 @@ TEST(StartUp, AFormThatCannotBeBuiltGetsTheReportOfAFailingHandler)
          },
          53},
     };
-    App.setTitle("badform");
+    App.setTitle(runtime, "badform");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         WhileBoxUp boxes([](QMessageBox& box) {

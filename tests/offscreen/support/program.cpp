@@ -9,11 +9,12 @@
 #include <stdexcept>
 
 #include "formrt/app.h"
+#include "runtime_keys.h"
 
 namespace offscreen {
 
 Program::Program(std::unique_ptr<formrt::Form> form, const std::string& folder, const std::string& title)
-    : host_((formrt::App.setPath(folder), formrt::App.setTitle(title), std::move(form)))
+    : host_((formrt::App.setPath(formrt::runtime, folder), formrt::App.setTitle(formrt::runtime, title), std::move(form)))
 {
 }
 
