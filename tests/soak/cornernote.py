@@ -136,8 +136,8 @@ class Subject(soak.Subject):
             return
         self.boxes_opened += 1
         frame = box.extents()
-        for spec in beside:
-            q = self.point(spec)
+        for spot in beside:
+            q = self.point(spot)
             if frame.x - 30 <= q[0] < frame.x + frame.width + 30 and frame.y - 40 <= q[1] < frame.y + frame.height + 30:
                 continue  # on the box or its frame
             self.move(q)

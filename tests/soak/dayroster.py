@@ -136,8 +136,8 @@ class Subject(soak.Subject):
         if keys_late:
             self.hold(keys)
         pending = [button]
-        for n, spec in enumerate(via):
-            q = self.point(spec)
+        for n, spot in enumerate(via):
+            q = self.point(spot)
             self.move(q)
             if extra and n == 0:
                 self.press(extra[0])

@@ -110,8 +110,8 @@ class Subject(soak.Subject):
         dragging = self.hit(p) == "button"
         self.over = None
         pending = [button]
-        for n, spec in enumerate(via):
-            q = self.point(spec)
+        for n, spot in enumerate(via):
+            q = self.point(spot)
             here = self.x.pointer()
             self.move(q)
             if dragging and q != here:  # no motion is reported to where the pointer is

@@ -151,7 +151,7 @@ class Subject(soak.Subject):
         self.move(p)
         self.press(button)
         self.pressed(button, p)
-        path = [self.point(spec) for spec in via] + [self.point(end)]
+        path = [self.point(spot) for spot in via] + [self.point(end)]
         for n, q in enumerate(path):
             here = self.x.pointer()
             self.move(q)
@@ -184,8 +184,8 @@ class Subject(soak.Subject):
 
     def do_wander(self, path):
         self.begin()
-        for spec in path:
-            p = self.point(spec)
+        for spot in path:
+            p = self.point(spot)
             here = self.x.pointer()
             self.move(p)
             if p != here:

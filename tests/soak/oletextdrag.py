@@ -113,12 +113,12 @@ class Subject(soak.Subject):
             elif r < 0.25:
                 steps.append(("type", "other", "text1", word(rng)))
             elif r < 0.55:
-                where, box, spec = drop_target(rng)
+                where, box, spot = drop_target(rng)
                 quick = where == "ours" and box in ("text1", "form") and rng.random() < 0.4
                 keys = rng.choice(MOVE_KEYS) if where == "other" else modifier_set(rng)
                 via = [rng.choice((inside(rng, "client"), outside(rng), inside(rng, "text2")))
                        for _ in range(rng.choice((0, 0, 1, 2)))] if not quick else []
-                steps.append(("drag", selection(rng), rng.random(), keys, via, where, box, spec, quick))
+                steps.append(("drag", selection(rng), rng.random(), keys, via, where, box, spot, quick))
             elif r < 0.62:
                 steps.append(("drag_in", selection(rng), rng.random(), rng.choice(MOVE_KEYS), inside(rng, "text2")))
             elif r < 0.66:
@@ -173,13 +173,13 @@ class Subject(soak.Subject):
         fx = fx * len(regions) % 1
         return (c.x + r.x + min(int(fx * r.width), r.width - 1), c.y + r.y + min(int(fy * r.height), r.height - 1))
 
-    def point_of(self, instance, spec):
-        if spec[0] == "in" and spec[1] == "form":
-            return self.form_point(spec[2], spec[3]) if instance is self.ours else None
+    def point_of(self, instance, spot):
+        if spot[0] == "in" and spot[1] == "form":
+            return self.form_point(spot[2], spot[3]) if instance is self.ours else None
         if instance is self.ours:
-            return self.point(spec)
-        r = instance.rect(spec[1])
-        return (r.x + min(int(spec[2] * r.width), r.width - 1), r.y + min(int(spec[3] * r.height), r.height - 1))
+            return self.point(spot)
+        r = instance.rect(spot[1])
+        return (r.x + min(int(spot[2] * r.width), r.width - 1), r.y + min(int(spot[3] * r.height), r.height - 1))
 
     def targets(self):
         return self.ours.rects
@@ -292,20 +292,20 @@ class Subject(soak.Subject):
             source.text["text1"] = source.text["text1"][:s] + source.text["text1"][e:]
         source.sel = None
 
-    def do_drag(self, how, at, keys, via, where, name, spec, quick):
-        self.drag_between(self.ours, how, at, keys, via, self.instances[where], name, spec, quick)
+    def do_drag(self, how, at, keys, via, where, name, spot, quick):
+        self.drag_between(self.ours, how, at, keys, via, self.instances[where], name, spot, quick)
 
-    def do_drag_in(self, how, at, keys, spec):
-        self.drag_between(self.other, how, at, keys, [], self.ours, "text2", spec, False)
+    def do_drag_in(self, how, at, keys, spot):
+        self.drag_between(self.other, how, at, keys, [], self.ours, "text2", spot, False)
 
-    def drag_between(self, source, how, at, keys, via, target, name, spec, quick):
+    def drag_between(self, source, how, at, keys, via, target, name, spot, quick):
         if not self.select(source, how):
             return
         s, e = source.sel
         start = source.box["text1"].char_point(s + min(int(at * (e - s)), e - s - 1))
         if source.where(start) != "text1":
             return  # the selected text is scrolled out of sight
-        end = self.point_of(target, spec) if name != "outside" else self.point(spec)
+        end = self.point_of(target, spot) if name != "outside" else self.point(spot)
         if end is None:
             return
         path = [self.point(v) for v in via] + [end]

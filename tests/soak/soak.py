@@ -183,16 +183,16 @@ class Subject:
         r = self.targets()[name]
         return Rect(c.x + r.x, c.y + r.y, r.width, r.height).clipped(c)
 
-    def point(self, spec):
-        kind = spec[0]
+    def point(self, spot):
+        kind = spot[0]
         if kind == "in":
-            _, name, fx, fy = spec
+            _, name, fx, fy = spot
             r = self.rect(name)
             if r.empty:
                 r = self.app.client
             return at_fraction(r, fx, fy)
         if kind == "out":
-            _, side, d, f = spec
+            _, side, d, f = spot
             o = self.app.outer()
             if side == "left":
                 p = (o.x - d, o.y + int(f * o.height))
@@ -204,7 +204,7 @@ class Subject:
                 p = (o.x + int(f * o.width), o.y + o.height + d)
             return self.on_screen(p)
         if kind == "near":
-            _, name, edge, off, f = spec
+            _, name, edge, off, f = spot
             r = self.rect(name)
             if r.empty:
                 r = self.app.client
@@ -217,7 +217,7 @@ class Subject:
             else:
                 p = (r.x + int(f * r.width), r.y + r.height - 1 + off)
             return self.on_screen(p)
-        raise ValueError(spec)
+        raise ValueError(spot)
 
     def on_screen(self, p):
         w, h = self.screen.size
@@ -266,8 +266,8 @@ class Subject:
 
     def do_wander(self, path):
         """Moves with no button held, in and out of the window."""
-        for spec in path:
-            self.move(self.point(spec))
+        for spot in path:
+            self.move(self.point(spot))
 
     def do_keys(self, combos):
         """Modifier keys pressed and let go in every order, nothing else."""
