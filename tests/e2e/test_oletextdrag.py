@@ -250,6 +250,58 @@ class BetweenTheBoxesTest(ScreenTest):
         self.assertStillRunning(app)
 
 
+class MenuTest(ScreenTest):
+    def test_the_pointer_over_the_form_is_the_forms_after_a_box_menu_closes(self):
+        """A box's menu holds the pointer while it is open; however it closes, the pointer
+        then over the bare form is the form's, not the box's I-beam. The window missed the
+        pointer leaving the box now and then, so each way runs a few times."""
+        x11_only(self.screen, "the menu is seen open and closed among the program's X windows")
+        app = self.start_program()
+        app.type_into(app.text1, "one two")
+        app.type_into(app.text2, "hello")
+        client = app.window.extents()
+        # Above the boxes and between them: no menu opened lower down covers it.
+        form = (client.x + desktop.pixels(1900), client.y + desktop.pixels(45))
+        self.screen.move(*form)
+        app.program.sync()
+        form_pointer = self.screen.cursor()
+        self.screen.move(*app.text1.extents().center)
+        app.program.sync()
+        self.assertNotEqual(self.screen.cursor(), form_pointer, "the box shows a pointer of its own")
+
+        def escape():
+            self.screen.move(*form)
+            self.screen.key("Escape")
+
+        def click(button):
+            return lambda: self.screen.click(*form, button=button)
+
+        def item():  # Select All, the last one
+            self.screen.key("Up", "Return")
+            self.screen.move(*form)
+
+        closes = {"Escape over the form": escape, "a click on the form": click(1),
+                  "a right click on the form": click(3), "an item chosen": item}
+        for what, close in closes.items():
+            for box in (app.text1, app.text2):
+                with self.subTest(what, box=box.name):
+                    for _ in range(3):
+                        e = box.extents()
+                        self.screen.click(e.x + e.width // 2, e.y + desktop.pixels(300), button=3)
+                        wait_until(lambda: len(app.program.x_windows()) == 2, "the box's menu")
+                        close()
+                        wait_until(lambda: len(app.program.x_windows()) == 1, "the menu to close")
+                        self.screen.move(form[0] + 1, form[1])
+                        self.screen.move(*form)
+                        app.program.sync()
+                        try:
+                            wait_until(lambda: self.screen.cursor() == form_pointer, "the form's pointer")
+                        except TimeoutError:
+                            self.fail(f"after {what} the pointer over the form is {self.screen.cursor()}, "
+                                      f"not the form's {form_pointer}")
+        self.assertStillRunning(app)
+
+
 class DragImageTest(ScreenTest):
     def test_a_drag_shows_the_dragged_text_beside_the_pointer(self):
         if self.screen.backend == "x11":

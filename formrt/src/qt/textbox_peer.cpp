@@ -190,6 +190,17 @@ protected:
         e->accept();
     }
 
+    // The editor's menu holds the pointer while it is open; once it is gone the pointer may
+    // be over the form, which the window does not always hear of.
+    void contextMenuEvent(QContextMenuEvent* e) override
+    {
+        QPlainTextEdit::contextMenuEvent(e);
+        if (QWidget* menu = QApplication::activePopupWidget())
+            connect(menu, &QObject::destroyed, this, [this] {
+                if (!QApplication::activePopupWidget()) pointerAfterDrag();
+            }, Qt::QueuedConnection);
+    }
+
     // A drag over the frame around the editor is one over the box (the editor hears only of
     // its inside and would refuse it there).
     bool event(QEvent* e) override
@@ -257,13 +268,21 @@ private:
         if (done == Qt::MoveAction && (allowed & Qt::MoveAction)) dragged.removeSelectedText();
     }
 
-    // The toolkit may not hear that the pointer left the box while the drag held it: it
-    // then counts the pointer in the box still and leaves the box's I-beam on the window
-    // wherever the pointer goes next. Tell the window it left, then what it is over now.
+    // The toolkit may not hear that the pointer left the box while the drag (or the box's
+    // menu) held it: it then counts the pointer in the box still and leaves the box's I-beam
+    // on the window wherever the pointer goes next. Tell the window it left, then what it is
+    // over now.
     void pointerAfterDrag()
     {
         QWindow* win = window()->windowHandle();
         if (!win) return;
+        // The window tells only the widget it last saw the pointer over that the pointer
+        // left, and after a menu that is the menu: first show it the box again.
+        if (viewport()->underMouse()) {
+            const QPointF inBox = viewport()->mapTo(window(), QPointF(viewport()->rect().center()));
+            QEnterEvent enter(inBox, inBox, win->mapToGlobal(inBox));
+            QCoreApplication::sendEvent(win, &enter);
+        }
         QEvent leave(QEvent::Leave);
         QCoreApplication::sendEvent(win, &leave);
         const QPointF global = QCursor::pos();
