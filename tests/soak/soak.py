@@ -37,11 +37,18 @@ ANSWER_WITHIN = 1.0 * SLOW          # a ping or an accessibility read, seconds
 # a loaded machine running many tests at once is slow. A sound run never waits it out.
 REACT_WITHIN = desktop.TIMEOUT
 WINDOW_AT = (200, 150)              # where the form is put at start: room on every side
-# Growth allowed from the first minute to the end. A sanitized program also keeps the
-# sanitizer's own records (a stack trace for each place that allocates), which grow for a
-# while; there its leak report at the exit is the sharper check.
+# Growth allowed from the first minute to the end, on either build (see SANITIZER_OPTIONS).
 RSS_MARGIN_KIB = int(os.environ.get("SOAK_RSS_MARGIN_MIB", "4")) * 1024
-RSS_MARGIN_SANITIZED_KIB = int(os.environ.get("SOAK_RSS_MARGIN_SANITIZED_MIB", "16")) * 1024
+# A sanitized program keeps two stores of its own that would grow with the work and hide
+# any growth of the program's: the memory it frees, set aside to catch late uses (256 MiB
+# by default), and a stack trace of every allocation and release. Its quick unwinder reads
+# past the first frames of code built without frame pointers (the toolkit's) into whatever
+# the stack holds, so nearly every trace looks new and is kept for good: 170 000 of them,
+# growing by 2 MiB a 1000 steps of oletextdrag. Two frames (the allocator's own and its
+# caller) keep the store bounded and still name the caller in a leak report; fewer report
+# no leak at all. Options given in ASAN_OPTIONS come after these and win (e.g.
+# malloc_context_size=30 for whole traces when replaying a report).
+SANITIZER_OPTIONS = "quarantine_size_mb=1:malloc_context_size=2"
 
 
 class Failure(AssertionError):
@@ -105,10 +112,6 @@ class Running:
                 if line.startswith("VmRSS:"):
                     return int(line.split()[1])
         raise Failure("no VmRSS")
-
-    def sanitized(self):
-        with open(f"/proc/{self.program.pid}/maps") as f:
-            return "libasan" in f.read()
 
     def check_answers(self):
         """Alive, and its event loop answers: a ping and an accessibility read, each within a second."""
@@ -342,9 +345,7 @@ class Soak:
             openbox_config(screen.env["HOME"])
             screen.start_window_manager()
             screen.env["GDK_BACKEND"] = "x11"
-            # A sanitized program keeps freed memory aside to catch late uses of it, 256 MiB
-            # by default, which would hide any growth of its own for many minutes.
-            screen.env.setdefault("ASAN_OPTIONS", "quarantine_size_mb=1")
+            screen.env["ASAN_OPTIONS"] = ":".join(o for o in (SANITIZER_OPTIONS, os.environ.get("ASAN_OPTIONS")) if o)
             self.x = XSession(screen.display)
             subject = None
             i, step = -1, None
@@ -377,14 +378,13 @@ class Soak:
                     if (i + 1) % 100 == 0:
                         print(f"  step {i + 1}: {elapsed:.0f} s, RSS {subject.app.rss_kib()} KiB", flush=True)
                 rss_end = subject.app.rss_kib()
-                margin = RSS_MARGIN_SANITIZED_KIB if subject.app.sanitized() else RSS_MARGIN_KIB
                 print(f"soak {name}: {steps_run} steps in {time.monotonic() - start:.0f} s; "
                       f"RSS {rss_first} KiB after step {rss_first_at}, {rss_end} KiB at the end", flush=True)
                 i, step = steps_run, ("close the window",)
                 subject.finish()  # its exit status and standard error first: a leak report shows there
-                if rss_first is not None and rss_end - rss_first > margin:
+                if rss_first is not None and rss_end - rss_first > RSS_MARGIN_KIB:
                     raise Failure(f"resident memory grew by {(rss_end - rss_first) / 1024:.1f} MiB "
-                                  f"after step {rss_first_at}, more than {margin // 1024} MiB")
+                                  f"after step {rss_first_at}, more than {RSS_MARGIN_KIB // 1024} MiB")
             except (Failure, TimeoutError, AssertionError, desktop.GLib.Error) as e:
                 self.report(name, i, step, e, subject)
                 return 1
