@@ -253,8 +253,8 @@ class BetweenTheBoxesTest(ScreenTest):
 class MenuTest(ScreenTest):
     def test_the_pointer_over_the_form_is_the_forms_after_a_box_menu_closes(self):
         """A box's menu holds the pointer while it is open; however it closes, the pointer
-        then over the bare form is the form's, not the box's I-beam. The window missed the
-        pointer leaving the box now and then, so each way runs a few times."""
+        then over the bare form is the form's, not the box's I-beam. Whether the toolkit
+        hears of the pointer leaving the box depends on timing, so each way runs a few times."""
         x11_only(self.screen, "the menu is seen open and closed among the program's X windows")
         app = self.start_program()
         app.type_into(app.text1, "one two")
