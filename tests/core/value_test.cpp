@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "case_name.h"
@@ -215,10 +216,10 @@ TEST(TextSharing, ATextPropertySharesAValuesText)
 
     given = Value("changed");
     EXPECT_TRUE(text.get() == big) << "the value changed after it was given";
-    text = "small";
-    EXPECT_TRUE(other.get() == big);
     text.update(runtime, "typed");
     EXPECT_TRUE(other.get() == big) << "the user typed in the first one";
+    text = "small";
+    EXPECT_TRUE(other.get() == big);
     EXPECT_EQ(given, Value("changed"));
     const Value out = Value(other.get());
     other = Value("later");
@@ -226,12 +227,27 @@ TEST(TextSharing, ATextPropertySharesAValuesText)
 
     // A refused value leaves the property as it was; a number is given as its text.
     EXPECT_THROW(text = Value("bad"), std::runtime_error);
-    EXPECT_EQ(text.get(), "typed");
+    EXPECT_EQ(text.get(), "small");
     text = Value(Integer(7));
     EXPECT_EQ(text.get(), "7");
     text = Value();
     EXPECT_EQ(text.get(), "");
-    EXPECT_EQ(changes, (std::vector<String>{"bbb", "sma", "7", ""}));
+    EXPECT_EQ(changes, (std::vector<String>{"bbb", "sma", "7", ""})) << "the user's typing is no program change";
+}
+
+// The change hook may see the property set again while it runs (a widget that tells of an
+// edit as it takes the text): the text it was shown stays alive.
+TEST(TextSharing, AChangeHookKeepsTheTextItWasShown)
+{
+    Property<String> text;
+    bool again = true;
+    text.setHooks(runtime, {}, [&](const String& v) {
+        if (!std::exchange(again, false)) return;
+        text.update(runtime, "edited");
+        EXPECT_TRUE(v == String(1 << 20, 'h'));
+    });
+    text = String(1 << 20, 'h');
+    EXPECT_EQ(text.get(), "edited");
 }
 
 TEST(Units, TwipsFollowTheLogicalDpi)
