@@ -281,7 +281,9 @@ document, is one copy of the text, the one `Text2.Text` keeps. It is the text th
 received before the handler ran (the data object keeps it, so that a drop whose data never
 arrives fails before any handler runs): `GetData` hands the handler a value that shares it,
 and `Text2.Text`, given that value, shares it in turn. A text is never changed once made,
-so none of the three sees what is later put in another. Earlier, three more copies were
+so none of the three sees what is later put in another. That copy is the target's whole
+allowance: a copy made anywhere else on the drop's path would show here as a second one.
+Earlier, three more copies were
 removed: the value `GetData` returned and the String made of it are moved into the
 property instead of copied, and sound UTF-8 is no longer taken through UTF-16 and back on
 its way in.
