@@ -213,9 +213,18 @@ class XdndSource:
 class XdndTarget:
     """A mapped window that takes drops of text: it accepts every position as a copy, asks
     for UTF8_STRING at the drop and keeps the bytes. Its events are handled on a thread
-    of its own, so that a drag with real input can run meanwhile."""
+    of its own, so that a drag with real input can run meanwhile.
 
-    def __init__(self, display_name, rect):
+    refuses(x, y), given, names the root points it refuses; answer_delay holds each answer
+    back that long, as a busy program answers. It keeps what it was told: the positions,
+    and each message's name in order (events)."""
+
+    def __init__(self, display_name, rect, refuses=None, answer_delay=0.0):
+        self.refuses = refuses or (lambda x, y: False)
+        self.answer_delay = answer_delay
+        self.positions = []  # root points of the positions, in order
+        self.answered = 0  # positions answered so far
+        self.events = []
         self.d = display.Display(display_name)
         screen = self.d.screen()
         self.atom = lambda name: self.d.intern_atom(name)
@@ -266,10 +275,19 @@ class XdndTarget:
             e = self.d.next_event()
             if e.type == X.ClientMessage:
                 kind, data = self.d.get_atom_name(e.client_type), e.data[1]
+                self.events.append(kind)
                 if kind == "XdndEnter":
                     source = data[0]
                 elif kind == "XdndPosition" and data[0] == source:
-                    self._send(source, "XdndStatus", [self.window.id, 1, 0, 0, self.atom("XdndActionCopy")])
+                    x, y = data[2] >> 16, data[2] & 0xFFFF
+                    self.positions.append((x, y))
+                    if self.answer_delay:
+                        self._stop.wait(self.answer_delay)
+                    if self.refuses(x, y):
+                        self._send(source, "XdndStatus", [self.window.id, 0, 0, 0, 0])
+                    else:
+                        self._send(source, "XdndStatus", [self.window.id, 1, 0, 0, self.atom("XdndActionCopy")])
+                    self.answered += 1
                 elif kind == "XdndLeave":
                     source = None
                 elif kind == "XdndDrop" and data[0] == source:

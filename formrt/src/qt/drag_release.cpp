@@ -1,0 +1,197 @@
+#include "drag_release.h"
+
+#include <QAbstractNativeEventFilter>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QTimer>
+#include <QWindow>
+#include <cstdlib>
+#include <memory>
+#include <utility>
+#include <vector>
+#include <xcb/xcb.h>
+
+namespace formrt::qt {
+
+namespace {
+
+// How long a target may take to answer before the release goes by what the toolkit has.
+constexpr int answerWaitMs = 1000;
+
+bool isMouseInput(const QEvent& e)
+{
+    switch (e.type()) {
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel: return true;
+    default: return false;
+    }
+}
+
+// While a drag runs it watches the targets' answers (XdndStatus). At a release over the
+// window that answered last, it tells the toolkit's drag the release point twice, each
+// time waiting for an answer: the first may be swallowed while an older answer is awaited,
+// the second is then sent for certain. Only then does the drag see the release. Input that
+// comes meanwhile is held and delivered after it, in order.
+class ReleaseGate;
+ReleaseGate* running = nullptr;  // the gate of the drag under way, if any
+
+class ReleaseGate : public QObject, public QAbstractNativeEventFilter {
+public:
+    static ReleaseGate* instance()
+    {
+        static ReleaseGate* gate = make();
+        return gate;
+    }
+
+    Qt::DropAction exec(QDrag& drag, Qt::DropActions allowed, Qt::DropAction preferred)
+    {
+        running = this;
+        answerer_ = 0;
+        const Qt::DropAction done = drag.exec(allowed, preferred);
+        running = nullptr;
+        // Ended otherwise (Escape) while a release waited: it goes to the window as usual.
+        if (release_) deliverRelease();
+        return done;
+    }
+
+    bool hold(QObject* receiver, QEvent* event)
+    {
+        if (delivering_ || !receiver->isWindowType() || !isMouseInput(*event)) return false;
+        if (release_) {
+            held_.emplace_back(receiver, event->clone());
+            return true;
+        }
+        if (event->type() != QEvent::MouseButtonRelease) return false;
+        const auto* release = static_cast<const QMouseEvent*>(event);
+        if (!answererHolds(*static_cast<QWindow*>(receiver), release->globalPosition())) return false;
+        receiver_ = receiver;
+        release_.reset(release->clone());
+        told_ = 0;
+        tellReleasePoint();
+        return true;
+    }
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
+    {
+        if (running != this || type != "xcb_generic_event_t") return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7f) != XCB_CLIENT_MESSAGE) return false;
+        const auto* m = reinterpret_cast<const xcb_client_message_event_t*>(event);
+        if (m->type != statusAtom_ || m->format != 32) return false;
+        // Answers from this program's own windows never come this way: the toolkit
+        // answers those at once, in process.
+        answerer_ = m->data.data32[0];
+        // Once the toolkit has read this answer, the next step may go.
+        if (release_) QTimer::singleShot(0, this, [this] { answered(); });
+        return false;
+    }
+
+private:
+    static ReleaseGate* make()
+    {
+        auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+        if (!x11 || !x11->connection()) return nullptr;
+        static const char name[] = "XdndStatus";
+        xcb_connection_t* c = x11->connection();
+        xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof name - 1, name), nullptr);
+        if (!atom) return nullptr;
+        auto* gate = new ReleaseGate(c, atom->atom);  // lives as long as the application's connection
+        free(atom);
+        qGuiApp->installNativeEventFilter(gate);
+        return gate;
+    }
+
+    ReleaseGate(xcb_connection_t* c, xcb_atom_t statusAtom) : connection_(c), statusAtom_(statusAtom)
+    {
+        wait_.setSingleShot(true);
+        connect(&wait_, &QTimer::timeout, this, [this] { deliverRelease(); });
+    }
+
+    // Whether the release point lies in the window of another program that answered last:
+    // the one answer that may be out of date. Elsewhere the toolkit has told the target
+    // under the pointer where it is, or there is no target to ask.
+    bool answererHolds(const QWindow& window, QPointF global) const
+    {
+        if (!answerer_) return false;
+        const QPointF device = global * window.devicePixelRatio();
+        xcb_window_t root = 0;
+        if (const xcb_setup_t* setup = xcb_get_setup(connection_)) root = xcb_setup_roots_iterator(setup).data->root;
+        const xcb_get_geometry_cookie_t sizeAsked = xcb_get_geometry(connection_, answerer_);
+        const xcb_translate_coordinates_cookie_t placeAsked =
+            xcb_translate_coordinates(connection_, root, answerer_, int16_t(device.x()), int16_t(device.y()));
+        xcb_get_geometry_reply_t* size = xcb_get_geometry_reply(connection_, sizeAsked, nullptr);
+        xcb_translate_coordinates_reply_t* place = xcb_translate_coordinates_reply(connection_, placeAsked, nullptr);
+        const bool inside = size && place && place->same_screen && place->dst_x >= 0 && place->dst_y >= 0 &&
+                            place->dst_x < size->width && place->dst_y < size->height;
+        free(size);
+        free(place);
+        return inside;
+    }
+
+    void tellReleasePoint()
+    {
+        ++told_;
+        QMouseEvent move(QEvent::MouseMove, release_->position(), release_->scenePosition(),
+                         release_->globalPosition(), Qt::NoButton, release_->buttons(), release_->modifiers(),
+                         release_->pointingDevice());
+        deliver(move);
+        wait_.start(answerWaitMs);
+    }
+
+    void answered()
+    {
+        if (!release_) return;
+        wait_.stop();
+        if (told_ < 2)
+            tellReleasePoint();
+        else
+            deliverRelease();
+    }
+
+    void deliverRelease()
+    {
+        wait_.stop();
+        const std::unique_ptr<QMouseEvent> release = std::move(release_);
+        if (receiver_) deliver(*release);
+        // Posted, they come after the release the drag posts to the window once it ends.
+        for (auto& [receiver, event] : std::exchange(held_, {}))
+            if (receiver) QCoreApplication::postEvent(receiver, event.release());
+    }
+
+    void deliver(QEvent& event)
+    {
+        delivering_ = true;
+        QCoreApplication::sendEvent(receiver_, &event);
+        delivering_ = false;
+    }
+
+    xcb_connection_t* connection_;
+    xcb_atom_t statusAtom_;
+    bool delivering_ = false;
+    xcb_window_t answerer_ = 0;
+    QPointer<QObject> receiver_;
+    std::unique_ptr<QMouseEvent> release_;
+    int told_ = 0;
+    std::vector<std::pair<QPointer<QObject>, std::unique_ptr<QEvent>>> held_;
+    QTimer wait_;
+};
+
+}  // namespace
+
+Qt::DropAction execDrag(QDrag& drag, Qt::DropActions allowed, Qt::DropAction preferred)
+{
+    if (ReleaseGate* gate = ReleaseGate::instance()) return gate->exec(drag, allowed, preferred);
+    return drag.exec(allowed, preferred);
+}
+
+bool holdForDragRelease(QObject* receiver, QEvent* event)
+{
+    return running && running->hold(receiver, event);
+}
+
+}  // namespace formrt::qt
