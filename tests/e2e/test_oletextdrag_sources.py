@@ -259,8 +259,9 @@ class LateAnswerTest(Sources):
                 self.screen.click(*self.text1.extents().center)
                 self.screen.key("ctrl+a")
                 wait_until(lambda: selected(self.text1) == "one two", "all of Text1 to be selected")
+                # Late, but well within the 2 s the runtime waits for each answer.
                 target = XdndTarget(self.screen.display, area, refuses=lambda x, y: x < 600,
-                                    answer_delay=0.5 * SLOW)
+                                    answer_delay=0.4)
                 with target:
                     start = char_point(self.text1, 2)
                     self.screen.move(*start)

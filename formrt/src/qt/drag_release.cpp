@@ -5,8 +5,10 @@
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QRect>
 #include <QTimer>
 #include <QWindow>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <utility>
@@ -18,7 +20,7 @@ namespace formrt::qt {
 namespace {
 
 // How long a target may take to answer before the release goes by what the toolkit has.
-constexpr int answerWaitMs = 1000;
+constexpr int answerWaitMs = 2000;
 
 bool isMouseInput(const QEvent& e)
 {
@@ -52,6 +54,7 @@ public:
     {
         running = this;
         answerer_ = 0;
+        sameAnswer_ = QRect();
         const Qt::DropAction done = drag.exec(allowed, preferred);
         running = nullptr;
         // Ended otherwise (Escape) while a release waited: it goes to the window as usual.
@@ -86,6 +89,9 @@ public:
         // Answers from this program's own windows never come this way: the toolkit
         // answers those at once, in process.
         answerer_ = m->data.data32[0];
+        // A target may name a rectangle its answer holds for, where it wants no positions.
+        const std::uint32_t* d = m->data.data32;
+        sameAnswer_ = (d[1] & 2) ? QRect() : QRect(int(d[2] >> 16), int(d[2] & 0xffff), int(d[3] >> 16), int(d[3] & 0xffff));
         // Once the toolkit has read this answer, the next step may go.
         if (release_) QTimer::singleShot(0, this, [this] { answered(); });
         return false;
@@ -112,13 +118,15 @@ private:
         connect(&wait_, &QTimer::timeout, this, [this] { deliverRelease(); });
     }
 
-    // Whether the release point lies in the window of another program that answered last:
-    // the one answer that may be out of date. Elsewhere the toolkit has told the target
-    // under the pointer where it is, or there is no target to ask.
+    // Whether the release point lies in the window of another program that answered last,
+    // outside the rectangle that answer holds for: the one answer that may be out of date.
+    // Elsewhere the toolkit has told the target under the pointer where it is, or there is
+    // no target to ask.
     bool answererHolds(const QWindow& window, QPointF global) const
     {
         if (!answerer_) return false;
         const QPointF device = global * window.devicePixelRatio();
+        if (sameAnswer_.isValid() && sameAnswer_.contains(device.toPoint())) return false;
         xcb_window_t root = 0;
         if (const xcb_setup_t* setup = xcb_get_setup(connection_)) root = xcb_setup_roots_iterator(setup).data->root;
         const xcb_get_geometry_cookie_t sizeAsked = xcb_get_geometry(connection_, answerer_);
@@ -174,6 +182,7 @@ private:
     xcb_atom_t statusAtom_;
     bool delivering_ = false;
     xcb_window_t answerer_ = 0;
+    QRect sameAnswer_;  // root pixels
     QPointer<QObject> receiver_;
     std::unique_ptr<QMouseEvent> release_;
     int told_ = 0;
