@@ -1,6 +1,7 @@
 #include "drag_release.h"
 
 #include <QAbstractNativeEventFilter>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -34,11 +35,14 @@ bool isMouseInput(const QEvent& e)
     }
 }
 
-// While a drag runs it watches the targets' answers (XdndStatus). At a release over the
-// window that answered last, it tells the toolkit's drag the release point twice, each
-// time waiting for an answer: the first may be swallowed while an older answer is awaited,
-// the second is then sent for certain. Only then does the drag see the release. Input that
-// comes meanwhile is held and delivered after it, in order.
+// While a drag runs it follows what the toolkit's drag has told the target: each move it
+// hands on is told unless an answer is awaited, in which case it is left untold. At a
+// release over the window of another program that answered last, when an answer is still
+// awaited or a move went untold, the release is held: the awaited answer is waited for,
+// the release point is told and its answer waited for, and only then does the drag see
+// the release. An answer already fresh is left alone: the target may read the keys as it
+// answers, and those held at the release are the ones that count. Input that comes while
+// the release is held is delivered after it, in order.
 class ReleaseGate;
 ReleaseGate* running = nullptr;  // the gate of the drag under way, if any
 
@@ -55,6 +59,7 @@ public:
         running = this;
         answerer_ = 0;
         sameAnswer_ = QRect();
+        awaiting_ = untold_ = false;
         const Qt::DropAction done = drag.exec(allowed, preferred);
         running = nullptr;
         // Ended otherwise (Escape) while a release waited: it goes to the window as usual.
@@ -69,13 +74,17 @@ public:
             held_.emplace_back(receiver, event->clone());
             return true;
         }
+        const auto* mouse = static_cast<const QMouseEvent*>(event);
+        if (event->type() == QEvent::MouseMove) {
+            followMove(mouse->globalPosition());
+            return false;
+        }
         if (event->type() != QEvent::MouseButtonRelease) return false;
-        const auto* release = static_cast<const QMouseEvent*>(event);
-        if (!answererHolds(*static_cast<QWindow*>(receiver), release->globalPosition())) return false;
+        if (!(awaiting_ || untold_) || !answererHolds(*static_cast<QWindow*>(receiver), mouse->globalPosition()))
+            return false;
         receiver_ = receiver;
-        release_.reset(release->clone());
-        told_ = 0;
-        tellReleasePoint();
+        release_.reset(mouse->clone());
+        settle();
         return true;
     }
 
@@ -92,8 +101,9 @@ public:
         // A target may name a rectangle its answer holds for, where it wants no positions.
         const std::uint32_t* d = m->data.data32;
         sameAnswer_ = (d[1] & 2) ? QRect() : QRect(int(d[2] >> 16), int(d[2] & 0xffff), int(d[3] >> 16), int(d[3] & 0xffff));
+        awaiting_ = false;
         // Once the toolkit has read this answer, the next step may go.
-        if (release_) QTimer::singleShot(0, this, [this] { answered(); });
+        if (release_) QTimer::singleShot(0, this, [this] { settle(); });
         return false;
     }
 
@@ -141,24 +151,40 @@ private:
         return inside;
     }
 
-    void tellReleasePoint()
+    // A move the toolkit's drag hands on. Over this program's own windows it answers itself
+    // at once; to another program it tells the move unless it awaits an answer.
+    void followMove(QPointF global)
     {
-        ++told_;
-        QMouseEvent move(QEvent::MouseMove, release_->position(), release_->scenePosition(),
-                         release_->globalPosition(), Qt::NoButton, release_->buttons(), release_->modifiers(),
-                         release_->pointingDevice());
-        deliver(move);
-        wait_.start(answerWaitMs);
+        if (QApplication::topLevelAt(global.toPoint())) {
+            awaiting_ = untold_ = false;
+        } else if (awaiting_) {
+            untold_ = true;
+        } else {
+            awaiting_ = true;
+            untold_ = false;
+        }
     }
 
-    void answered()
+    // The next step of a held release, each time an answer came.
+    void settle()
     {
         if (!release_) return;
         wait_.stop();
-        if (told_ < 2)
-            tellReleasePoint();
-        else
+        if (awaiting_) {
+            wait_.start(answerWaitMs);
+            return;
+        }
+        if (!untold_) {
             deliverRelease();
+            return;
+        }
+        QMouseEvent move(QEvent::MouseMove, release_->position(), release_->scenePosition(),
+                         release_->globalPosition(), Qt::NoButton, release_->buttons(), release_->modifiers(),
+                         release_->pointingDevice());
+        awaiting_ = true;
+        untold_ = false;
+        deliver(move);
+        wait_.start(answerWaitMs);
     }
 
     void deliverRelease()
@@ -185,7 +211,8 @@ private:
     QRect sameAnswer_;  // root pixels
     QPointer<QObject> receiver_;
     std::unique_ptr<QMouseEvent> release_;
-    int told_ = 0;
+    bool awaiting_ = false;  // the toolkit's drag awaits an answer from another program
+    bool untold_ = false;    // a move since the last position it told went untold
     std::vector<std::pair<QPointer<QObject>, std::unique_ptr<QEvent>>> held_;
     QTimer wait_;
 };
