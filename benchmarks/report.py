@@ -277,13 +277,16 @@ the box, is a few per cent, and the runtime cannot do better than the bare box t
 without replacing the toolkit's editor.
 
 What the runtime holds above the bare box at the peak, while the editor builds its
-document, is two copies of the text: the text the drop received before the handler ran
-(the data object keeps it, so that a drop whose data never arrives fails before any
-handler runs) and `Text2.Text`'s own copy. Three more were removed: the value `GetData`
-returned and the String made of it are moved into the property instead of copied, and
-sound UTF-8 is no longer taken through UTF-16 and back on its way in. One copy would be
-left only if the received text were handed to the handler's value instead of copied, which
-the data object cannot do while a handler may ask for it more than once.
+document, is one copy of the text, the one `Text2.Text` keeps. It is the text the drop
+received before the handler ran (the data object keeps it, so that a drop whose data never
+arrives fails before any handler runs): `GetData` hands the handler a value that shares it,
+and `Text2.Text`, given that value, shares it in turn. A text is never changed once made,
+so none of the three sees what is later put in another. That copy is the target's whole
+allowance: a copy made anywhere else on the drop's path would show here as a second one.
+Earlier, three more copies were
+removed: the value `GetData` returned and the String made of it are moved into the
+property instead of copied, and sound UTF-8 is no longer taken through UTF-16 and back on
+its way in.
 
 ## Fixed where a target was missed
 
@@ -291,6 +294,11 @@ the data object cannot do while a handler may ask for it more than once.
   copies) became +2.0 copies; 10 MiB: 102.8 against 59.7 (+4.3 copies) became +2.0. The
   value handed from `GetData` through `toString` into `Text` was copied at each step, and
   the drop's reader decoded the UTF-8 to UTF-16 and encoded it again.
+- Text drop memory, +2.0 copies above the bare box at 10 and 50 MiB (+20.0 and +99.9 MiB;
+  +1.9 at 1 MiB) became the one copy `Text2.Text` keeps: the data object kept the text it
+  received and `Text2.Text` its own copy. A text is now storage its holders share and
+  never change (values, text properties, the data object), and the program gives
+  `Text2.Text` the value `GetData` returns instead of a String copied from it.
 - Mouse press, cornernote: 114 µs against 0.74 µs bare: `Width` and `Height` asked the X
   server for the window's geometry and frame at every read, two round trips each. The
   outer size is now kept until the window's next configure or property event.

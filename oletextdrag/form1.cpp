@@ -45,7 +45,7 @@ void Form1::Text1_OLEStartDrag(DataObject& Data, Long& AllowedEffects)
 
 void Form1::Text2_OLEDragDrop(DataObject& Data, Long& Effect, Integer, Integer Shift, Single, Single)
 {
-    Text2.Text = Data.GetData(Integer(ClipboardFormats::Text)).toString();
+    Text2.Text = Data.GetData(Integer(ClipboardFormats::Text));
     if (Shift == ShiftKeys::Ctrl)
         Effect = DropEffects::Copy;
     else

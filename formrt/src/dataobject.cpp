@@ -18,12 +18,13 @@ Long DataObject::knownFormat(const Value& format)
 
 void DataObject::SetData(const Value& value, const Value& format)
 {
-    held_[knownFormat(format)] = value.toString();
+    held_[knownFormat(format)] = value.text();
 }
 
 Value DataObject::GetData(const Value& format) const
 {
     const Long f = knownFormat(format);
+    // The text is shared with the value handed out, not copied.
     if (auto it = held_.find(f); it != held_.end()) return it->second;
     if (offers_ && offers_(f)) {
         if (auto data = read_(f)) return std::move(*data);

@@ -38,6 +38,25 @@ double parseNumber(const String& s)
 
 }  // namespace
 
+SharedText::SharedText(String text)
+{
+    if (!text.empty()) text_ = std::make_shared<String>(std::move(text));
+}
+
+const String& SharedText::get() const
+{
+    static const String empty;
+    return text_ ? *text_ : empty;
+}
+
+String SharedText::take() &&
+{
+    if (!text_) return {};
+    // Alone: no other holder can see the text go. (A holder is only made by copying one.)
+    if (text_.use_count() == 1) return std::move(*std::exchange(text_, nullptr));
+    return *text_;
+}
+
 Integer CInt(double x) { return roundToInteger<Integer>(x); }
 Long CLng(double x) { return roundToInteger<Long>(x); }
 
@@ -50,7 +69,7 @@ double Value::toDouble() const
         double operator()(Long l) const { return l; }
         double operator()(Single s) const { return s; }
         double operator()(double d) const { return d; }
-        double operator()(const String& s) const { return parseNumber(s); }
+        double operator()(const SharedText& s) const { return parseNumber(s); }
     } visitor;
     return std::visit(visitor, v_);
 }
@@ -68,9 +87,9 @@ Long Value::toLong() const { return CLng(toDouble()); }
 
 Boolean Value::toBoolean() const
 {
-    if (const auto* s = std::get_if<String>(&v_)) {
-        if (*s == "True") return true;
-        if (*s == "False") return false;
+    if (const auto* s = std::get_if<SharedText>(&v_)) {
+        if (s->get() == "True") return true;
+        if (s->get() == "False") return false;
     }
     return toDouble() != 0;
 }
@@ -84,7 +103,7 @@ String Value::toString() const&
         String operator()(Long l) const { return std::to_string(l); }
         String operator()(Single s) const { return format(s); }
         String operator()(double d) const { return format(d); }
-        String operator()(const String& s) const { return s; }
+        String operator()(const SharedText& s) const { return s; }
         static String format(double d)
         {
             char buf[32];
@@ -97,18 +116,24 @@ String Value::toString() const&
 
 String Value::toString() &&
 {
-    if (auto* s = std::get_if<String>(&v_)) return std::move(*s);
+    if (auto* s = std::get_if<SharedText>(&v_)) return std::move(*s).take();
     return std::as_const(*this).toString();
+}
+
+SharedText Value::text() const
+{
+    if (const auto* s = std::get_if<SharedText>(&v_)) return *s;
+    return toString();
 }
 
 bool operator==(const Value& a, const Value& b)
 {
-    if (a.isString() && b.isString()) return std::get<String>(a.v_) == std::get<String>(b.v_);
+    if (a.isString() && b.isString()) return std::get<SharedText>(a.v_).get() == std::get<SharedText>(b.v_).get();
     if (a.isEmpty() && b.isEmpty()) return true;
     if (a.isString() || b.isString()) {
         // Empty against a text is the empty text; a number against a text is never equal.
         const Value& other = a.isString() ? b : a;
-        const String& text = std::get<String>(a.isString() ? a.v_ : b.v_);
+        const String& text = std::get<SharedText>(a.isString() ? a.v_ : b.v_);
         return other.isEmpty() && text.empty();
     }
     return a.toDouble() == b.toDouble();

@@ -91,6 +91,23 @@ TEST(DataObject, DataThatNeverCameIsNotEmptyText)
     EXPECT_FALSE(none.receive(runtime, ClipboardFormats::Text)) << "what is not offered is not received";
 }
 
+// What GetData hands out shares the object's text, and keeps it when the object is given
+// another; what SetData is given is kept as it was given.
+TEST(DataObject, AValueHandedOutKeepsItsTextWhenTheObjectChanges)
+{
+    const String big(1 << 20, 'g');
+    DataObject d;
+    Value given = big;
+    d.SetData(given, Long(1));
+    given = Value("changed");
+    const Value got = d.GetData(Long(1));
+    EXPECT_TRUE(got.toString() == big) << "the value given changed after SetData";
+    EXPECT_EQ(d.GetData(Long(1)).text().get().data(), got.text().get().data()) << "shared, not copied";
+    d.SetData(String("new"), Long(1));
+    EXPECT_TRUE(got.toString() == big);
+    EXPECT_EQ(d.GetData(Long(1)), Value("new"));
+}
+
 class BoxForm : public Form {
 public:
     BoxForm() : Form(designed()), Box(control<TextBox>("Box"))
@@ -305,6 +322,38 @@ TEST(TextBox, ADropWhoseTextNeverCameChangesNothing)
         EXPECT_TRUE(f.reports.empty()) << "a failed drop is no error of the program";
         EXPECT_FALSE(f.ended());
     }
+}
+
+// A dropped text of many megabytes is held once, not once a holder: the box's Text shares
+// the very bytes the drop read with the data object, and keeps them once the drop is over.
+TEST(TextBox, ADroppedTextIsSharedWithTheBoxNotCopied)
+{
+    BoxForm f;
+    f.Box.OLEDropMode = 2;
+    const char* readAt = nullptr;
+    DataObject data = DataObject::offered(runtime, [](Long fmt) { return fmt == ClipboardFormats::Text; },
+                                          [&](Long) {
+                                              String s(1 << 20, 'd');
+                                              readAt = s.data();
+                                              return std::optional<String>(std::move(s));
+                                          });
+    const char* inHandler = nullptr;
+    Value again;
+    f.Box.OLEDragDrop = [&](DataObject& Data, Long&, Integer, Integer, Single, Single) {
+        f.Box.Text = Data.GetData(Integer(1));
+        inHandler = f.Box.Text.get().data();
+        again = Data.GetData(Integer(1));
+    };
+    EXPECT_EQ(f.Box.drop(runtime, data, 3, 2, 1, 0, 0, 0), DropEffects::Move);
+    ASSERT_NE(readAt, nullptr);
+    EXPECT_EQ(inHandler, readAt);
+    EXPECT_EQ(again.text().get().data(), readAt) << "asked again, the object hands out the same text";
+    data = otherOffer();
+    EXPECT_EQ(f.Box.Text.get().data(), readAt);
+    EXPECT_TRUE(f.Box.Text.get() == String(1 << 20, 'd'));
+
+    f.Box.userEdited(runtime, "typed");
+    EXPECT_TRUE(again.toString() == String(1 << 20, 'd')) << "the user's edit changes no value handed out";
 }
 
 TEST(TextBox, AnErrorInOLEDragDropIsReportedAndTheDropRefused)

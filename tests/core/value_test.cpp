@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "case_name.h"
@@ -143,6 +144,110 @@ TEST(PropertyWrite, ATextGoingAwayIsTakenNotCopied)
     EXPECT_EQ(text.get(), "abc");
     EXPECT_EQ(small, "abc");
     EXPECT_EQ(seenByChange.back(), "abc");
+}
+
+// Copies of a text share it instead of copying it, and none of them sees what is later put
+// in another: a value handed out stays as it was given.
+TEST(TextSharing, ACopySharesTheTextAndKeepsItWhenTheSourceChanges)
+{
+    const String big(1 << 20, 'a');
+    Value source = big;
+    const Value copy = source;
+    EXPECT_EQ(copy.text().get().data(), source.text().get().data()) << "shared, not copied";
+    source = Value("other");
+    EXPECT_TRUE(copy.toString() == big);
+    EXPECT_EQ(source, Value("other"));
+
+    // A text moved out of one holder is copied while another holder shares it.
+    Value second = copy;
+    const String out = std::move(second).toString();
+    EXPECT_TRUE(out == big);
+    EXPECT_NE(out.data(), copy.text().get().data());
+    EXPECT_TRUE(copy.toString() == big);
+    // Alone, it is moved out, not copied.
+    Value alone = String(big);
+    const char* bytes = alone.text().get().data();
+    EXPECT_EQ(std::move(alone).toString().data(), bytes);
+}
+
+// The text of a shared value compares and converts as any text does.
+TEST(TextSharing, ASharedTextComparesAndConvertsAsItsText)
+{
+    const Value shared = Value(String("12.5"));
+    const Value copy = shared;
+    EXPECT_EQ(copy, shared);
+    EXPECT_EQ(copy, Value("12.5"));
+    EXPECT_FALSE(copy == Value(12.5));
+    EXPECT_EQ(copy.toSingle(), 12.5f);
+    EXPECT_EQ(Value(SharedText("True")).toBoolean(), true);
+    EXPECT_EQ(Value(SharedText()), Value()) << "the empty text shares nothing and is still text";
+    EXPECT_TRUE(Value(SharedText()).isString());
+    EXPECT_FALSE(Value(SharedText()) == Value(Integer(0)));
+    struct Case {
+        Value value;
+        const char* text;
+    };
+    for (const Case& c : {Case{Value(), ""}, Case{Value(Integer(-5)), "-5"}, Case{Value(true), "True"},
+                          Case{Value(2.5f), "2.5"}, Case{Value("Щ"), "Щ"}})
+        EXPECT_EQ(c.value.text().get(), c.text);
+}
+
+// A text property given a value shares the value's text; neither sees what is later put in
+// the other.
+TEST(TextSharing, ATextPropertySharesAValuesText)
+{
+    Property<String> text;
+    std::vector<String> changes;
+    text.setHooks(runtime,
+        [](const String& v) {
+            if (v == "bad") throw std::runtime_error("refused");
+        },
+        [&](const String& v) { changes.push_back(v.substr(0, 3)); });
+
+    const String big(1 << 20, 'b');
+    Value given = big;
+    text = given;
+    EXPECT_EQ(text.get().data(), given.text().get().data()) << "shared, not copied";
+    EXPECT_EQ(changes, (std::vector<String>{"bbb"}));
+
+    Property<String> other;
+    other = text;
+    EXPECT_EQ(other.get().data(), text.get().data()) << "one property given another shares too";
+
+    given = Value("changed");
+    EXPECT_TRUE(text.get() == big) << "the value changed after it was given";
+    text.update(runtime, "typed");
+    EXPECT_TRUE(other.get() == big) << "the user typed in the first one";
+    text = "small";
+    EXPECT_TRUE(other.get() == big);
+    EXPECT_EQ(given, Value("changed"));
+    const Value out = Value(other.get());
+    other = Value("later");
+    EXPECT_TRUE(out.toString() == big);
+
+    // A refused value leaves the property as it was; a number is given as its text.
+    EXPECT_THROW(text = Value("bad"), std::runtime_error);
+    EXPECT_EQ(text.get(), "small");
+    text = Value(Integer(7));
+    EXPECT_EQ(text.get(), "7");
+    text = Value();
+    EXPECT_EQ(text.get(), "");
+    EXPECT_EQ(changes, (std::vector<String>{"bbb", "sma", "7", ""})) << "the user's typing is no program change";
+}
+
+// The change hook may see the property set again while it runs (a widget that tells of an
+// edit as it takes the text): the text it was shown stays alive.
+TEST(TextSharing, AChangeHookKeepsTheTextItWasShown)
+{
+    Property<String> text;
+    bool again = true;
+    text.setHooks(runtime, {}, [&](const String& v) {
+        if (!std::exchange(again, false)) return;
+        text.update(runtime, "edited");
+        EXPECT_TRUE(v == String(1 << 20, 'h'));
+    });
+    text = String(1 << 20, 'h');
+    EXPECT_EQ(text.get(), "edited");
 }
 
 TEST(Units, TwipsFollowTheLogicalDpi)

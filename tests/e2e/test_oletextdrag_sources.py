@@ -238,5 +238,118 @@ class QuickDragTest(Sources):
         self.ends_cleanly()
 
 
+class LateAnswerTest(Sources):
+    def test_a_drop_goes_by_the_answer_for_the_point_of_the_release(self):
+        # A busy program answers each position late, and the drag source tells it nothing
+        # new while it waits: the last answer the source has may be for a point the pointer
+        # has left. The drop must still go by what the target says of the release point.
+        area = desktop.Rect(500, 300, 200, 150)
+        refused, taken = (550, 375), (650, 375)
+        cases = [  # the point told to the target last, the release point, released after its answer?
+            ("refused, then released where it takes text, at once", refused, taken, False, True),
+            ("refused, then released where it takes text, after the refusal", refused, taken, True, True),
+            ("taken, then released where it refuses, at once", taken, refused, False, False),
+            ("taken, then released where it refuses, after the answer", taken, refused, True, False),
+        ]
+        self.screen.click(*self.text1.extents().center)
+        self.screen.xdotool("type", "--delay", "30", "one two")
+        self.holds(self.text1, "one two", "Text1 to hold the typed text")
+        for what, told, released, after_answer, drops in cases:
+            with self.subTest(what):
+                self.screen.click(*self.text1.extents().center)
+                self.screen.key("ctrl+a")
+                wait_until(lambda: selected(self.text1) == "one two", "all of Text1 to be selected")
+                # Late, but well within the 2 s the runtime waits for each answer.
+                target = XdndTarget(self.screen.display, area, refuses=lambda x, y: x < 600,
+                                    answer_delay=0.4)
+                with target:
+                    start = char_point(self.text1, 2)
+                    self.screen.move(*start)
+                    self.screen.press()
+                    (x0, y0), (x1, y1) = start, (told[0] - 1, told[1])
+                    for i in range(1, 13):
+                        self.screen.move(round(x0 + (x1 - x0) * i / 12), round(y0 + (y1 - y0) * i / 12))
+                    # Once every answer is in, one more pixel is told to the target at once.
+                    wait_until(lambda: target.positions and target.answered == len(target.positions),
+                               "the target to answer every position")
+                    self.screen.move(*told)
+                    wait_until(lambda: target.positions[-1] == told, "the source to tell the target the point")
+                    told_answers = target.answered + 1
+                    self.screen.move(*released)  # while the source waits for the answer
+                    if after_answer:
+                        wait_until(lambda: target.answered >= told_answers, "the target's answer")
+                        self.screen.settle(0.3)
+                    self.screen.release()
+                    if drops:
+                        self.assertEqual(target.wait_drop(), b"one two")
+                    else:
+                        wait_until(lambda: "XdndLeave" in target.events[target.events.index("XdndEnter"):],
+                                   "the source to leave the target")
+                        self.assertNotIn("XdndDrop", target.events)
+                    self.assertEqual(target.positions[-1], released, "the target was told the release point")
+                self.assertNotIn(self.screen.cursor().name, ("not-allowed", "dnd-move", "dnd-copy", "dnd-none"))
+                self.holds(self.text1, "one two", "Text1 to keep its text: a copy or no drop")
+        self.ends_cleanly()
+
+    def test_the_keys_held_at_the_release_decide_while_the_target_answers(self):
+        # Ctrl held at the release makes the drag a copy, however soon after it the user
+        # lets go of the key and however late the target answers.
+        self.screen.click(*self.text1.extents().center)
+        self.screen.xdotool("type", "--delay", "30", "one two")
+        self.holds(self.text1, "one two", "Text1 to hold the typed text")
+        self.screen.key("ctrl+a")
+        wait_until(lambda: selected(self.text1) == "one two", "all of Text1 to be selected")
+        with XdndTarget(self.screen.display, desktop.Rect(500, 300, 200, 150), answer_delay=0.4) as target:
+            start = char_point(self.text1, 2)
+            self.screen.move(*start)
+            self.screen.press()
+            for i in range(1, 13):
+                self.screen.move(round(start[0] + (600 - start[0]) * i / 12), round(start[1] + (375 - start[1]) * i / 12))
+            self.screen.key_down("ctrl")
+            wait_until(lambda: target.positions and target.answered == len(target.positions),
+                       "the target to answer every position")
+            self.screen.move(601, 375)
+            wait_until(lambda: target.positions and target.actions[-1] == "XdndActionCopy",
+                       "the source to ask for a copy")
+            subprocess.run(["xdotool", "mousemove", "610", "375", "mouseup", "1", "keyup", "ctrl"],
+                           env=self.screen.env, check=True)
+            self.assertEqual(target.wait_drop(), b"one two")
+            self.assertEqual(target.positions[-1], (610, 375))
+            self.assertEqual(target.actions[-1], "XdndActionCopy", "the last position asks for a copy")
+        self.screen.settle(0.5)
+        self.holds(self.text1, "one two", "Text1 to keep its text: a copy")
+        self.ends_cleanly()
+
+
+    def test_a_fresh_answer_is_not_asked_again_after_the_release(self):
+        # The target answers by the keys held as it answers, as programs on the toolkit do.
+        # Answered at the point of the release with Ctrl held, the drag is a copy even when
+        # the key is let go right after the button: asked again then, it would be a move.
+        self.screen.click(*self.text1.extents().center)
+        self.screen.xdotool("type", "--delay", "30", "one two")
+        self.holds(self.text1, "one two", "Text1 to hold the typed text")
+        self.screen.key("ctrl+a")
+        wait_until(lambda: selected(self.text1) == "one two", "all of Text1 to be selected")
+        with XdndTarget(self.screen.display, desktop.Rect(500, 300, 200, 150), answer_delay=0.2,
+                        keys_decide=True) as target:
+            start = char_point(self.text1, 2)
+            self.screen.move(*start)
+            self.screen.press()
+            for i in range(1, 13):
+                self.screen.move(round(start[0] + (600 - start[0]) * i / 12), round(start[1] + (375 - start[1]) * i / 12))
+            self.screen.key_down("ctrl")
+            wait_until(lambda: target.positions and target.answered == len(target.positions),
+                       "the target to answer every position")
+            self.screen.move(601, 375)
+            wait_until(lambda: target.positions[-1] == (601, 375) and target.answered == len(target.positions),
+                       "the target to answer for the point")
+            self.screen.settle(0.3)
+            subprocess.run(["xdotool", "mouseup", "1", "keyup", "ctrl"], env=self.screen.env, check=True)
+            self.assertEqual(target.wait_drop(), b"one two")
+        self.screen.settle(0.5)
+        self.holds(self.text1, "one two", "Text1 to keep its text: a copy")
+        self.ends_cleanly()
+
+
 if __name__ == "__main__":
     desktop.main(globals(), window_manager=True)  # which closes the window at Alt+F4

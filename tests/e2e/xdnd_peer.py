@@ -19,7 +19,7 @@ import select
 import threading
 import time
 
-from Xlib import X, Xatom, display
+from Xlib import X, XK, Xatom, display
 from Xlib.protocol import event
 
 XDND_VERSION = 5
@@ -213,9 +213,21 @@ class XdndSource:
 class XdndTarget:
     """A mapped window that takes drops of text: it accepts every position as a copy, asks
     for UTF8_STRING at the drop and keeps the bytes. Its events are handled on a thread
-    of its own, so that a drag with real input can run meanwhile."""
+    of its own, so that a drag with real input can run meanwhile.
 
-    def __init__(self, display_name, rect):
+    refuses(x, y), given, names the root points it refuses; answer_delay holds each answer
+    back that long, as a busy program answers; keys_decide makes it answer as a program on
+    the toolkit does, by the keys held as it answers (a copy with Ctrl, else a move). It
+    keeps what it was told: the positions, and each message's name in order (events)."""
+
+    def __init__(self, display_name, rect, refuses=None, answer_delay=0.0, keys_decide=False):
+        self.refuses = refuses or (lambda x, y: False)
+        self.answer_delay = answer_delay
+        self.keys_decide = keys_decide
+        self.positions = []  # root points of the positions, in order
+        self.actions = []  # the action each position asked for
+        self.answered = 0  # positions answered so far
+        self.events = []
         self.d = display.Display(display_name)
         screen = self.d.screen()
         self.atom = lambda name: self.d.intern_atom(name)
@@ -251,6 +263,14 @@ class XdndTarget:
             time.sleep(0.02)
         return self.received
 
+    def _name(self, a):
+        return self.d.get_atom_name(a) if a else None
+
+    def _ctrl_held(self):
+        keys = self.d.query_keymap()
+        codes = {self.d.keysym_to_keycode(XK.string_to_keysym(k)) for k in ("Control_L", "Control_R")}
+        return any(keys[c // 8] & (1 << (c % 8)) for c in codes if c)
+
     def _send(self, source, kind, data):
         to = self.d.create_resource_object("window", source)
         to.send_event(event.ClientMessage(window=to, client_type=self.atom(kind), data=(32, data)), event_mask=0)
@@ -266,10 +286,21 @@ class XdndTarget:
             e = self.d.next_event()
             if e.type == X.ClientMessage:
                 kind, data = self.d.get_atom_name(e.client_type), e.data[1]
+                self.events.append(kind)
                 if kind == "XdndEnter":
                     source = data[0]
                 elif kind == "XdndPosition" and data[0] == source:
-                    self._send(source, "XdndStatus", [self.window.id, 1, 0, 0, self.atom("XdndActionCopy")])
+                    x, y = data[2] >> 16, data[2] & 0xFFFF
+                    self.positions.append((x, y))
+                    self.actions.append(self._name(data[4]))
+                    if self.answer_delay:
+                        self._stop.wait(self.answer_delay)
+                    if self.refuses(x, y):
+                        self._send(source, "XdndStatus", [self.window.id, 0, 0, 0, 0])
+                    else:
+                        action = "XdndActionCopy" if not self.keys_decide or self._ctrl_held() else "XdndActionMove"
+                        self._send(source, "XdndStatus", [self.window.id, 1, 0, 0, self.atom(action)])
+                    self.answered += 1
                 elif kind == "XdndLeave":
                     source = None
                 elif kind == "XdndDrop" and data[0] == source:

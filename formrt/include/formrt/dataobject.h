@@ -51,7 +51,7 @@ public:
 private:
     static Long knownFormat(const Value& format);
 
-    std::map<Long, String> held_;
+    std::map<Long, SharedText> held_;
     Offers offers_;
     Reader read_;
 };

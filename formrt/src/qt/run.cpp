@@ -5,6 +5,7 @@
 #include <QIcon>
 
 #include "formrt/app.h"
+#include "drag_release.h"
 #include "formrt/qt/form_host.h"
 #include "platform.h"
 #include "runtime_keys.h"
@@ -35,6 +36,16 @@ void identify(const QString& name, const QString& folder)
     if (QFileInfo::exists(icon)) QApplication::setWindowIcon(QIcon(icon));
 }
 
+// Every event passes here first: the release of a drag may have to wait for the target.
+class FormApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        return qt::holdForDragRelease(receiver, event) || QApplication::notify(receiver, event);
+    }
+};
+
 }  // namespace
 
 int run(int argc, char** argv, const std::function<std::unique_ptr<Form>()>& makeForm)
@@ -48,7 +59,7 @@ int run(int argc, char** argv, const std::function<std::unique_ptr<Form>()>& mak
     }
     if (form) qt::choosePlatform(form->design());
     followDesktopDpi();
-    QApplication application(argc, argv);
+    FormApplication application(argc, argv);
     // The platform shows the application's name in place of an empty title unless a
     // display name is set: an empty one keeps an empty caption empty.
     QGuiApplication::setApplicationDisplayName(QStringLiteral(""));

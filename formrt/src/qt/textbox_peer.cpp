@@ -13,6 +13,7 @@
 
 #include "convert.h"
 #include "drag_image.h"
+#include "drag_release.h"
 #include "formrt/form.h"
 #include "formrt/textbox.h"
 #include "platform.h"
@@ -261,7 +262,7 @@ private:
         const Qt::DropActions allowed = actionsOf(offer->allowedEffects);
         const QPointer<TextBoxWidget> alive(this);
         // The desktop's drag runs its own event loop until the drop.
-        const Qt::DropAction done = drag->exec(allowed, allowed & Qt::MoveAction ? Qt::MoveAction : Qt::CopyAction);
+        const Qt::DropAction done = execDrag(*drag, allowed, allowed & Qt::MoveAction ? Qt::MoveAction : Qt::CopyAction);
         if (!alive || !box_.oleDragEnded(runtime)) return;
         pointerAfterDrag();
         // The target moved the text: it leaves this box.
