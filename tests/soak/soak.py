@@ -39,6 +39,10 @@ REACT_WITHIN = desktop.TIMEOUT
 WINDOW_AT = (200, 150)              # where the form is put at start: room on every side
 # Growth allowed from the first minute to the end, on either build (see SANITIZER_OPTIONS).
 RSS_MARGIN_KIB = int(os.environ.get("SOAK_RSS_MARGIN_MIB", "4")) * 1024
+# A run of a set number of steps compares with a third of the way instead, where a sanitized
+# program is still warming up: up to 4.4 MiB more by the end of a kept stream of a few steps,
+# against 1.3 MiB on the plain build. Such runs allow it that.
+RSS_MARGIN_STEPS_SANITIZED_KIB = int(os.environ.get("SOAK_RSS_MARGIN_SANITIZED_MIB", "8")) * 1024
 # A sanitized program keeps two stores of its own that would grow with the work and hide
 # any growth of the program's: the memory it frees, set aside to catch late uses (256 MiB
 # by default), and a stack trace of every allocation and release. Its quick unwinder reads
@@ -112,6 +116,10 @@ class Running:
                 if line.startswith("VmRSS:"):
                     return int(line.split()[1])
         raise Failure("no VmRSS")
+
+    def sanitized(self):
+        with open(f"/proc/{self.program.pid}/maps") as f:
+            return "libasan" in f.read()
 
     def check_answers(self):
         """Alive, and its event loop answers: a ping and an accessibility read, each within a second."""
@@ -378,13 +386,14 @@ class Soak:
                     if (i + 1) % 100 == 0:
                         print(f"  step {i + 1}: {elapsed:.0f} s, RSS {subject.app.rss_kib()} KiB", flush=True)
                 rss_end = subject.app.rss_kib()
+                margin = RSS_MARGIN_STEPS_SANITIZED_KIB if baseline_step and subject.app.sanitized() else RSS_MARGIN_KIB
                 print(f"soak {name}: {steps_run} steps in {time.monotonic() - start:.0f} s; "
                       f"RSS {rss_first} KiB after step {rss_first_at}, {rss_end} KiB at the end", flush=True)
                 i, step = steps_run, ("close the window",)
                 subject.finish()  # its exit status and standard error first: a leak report shows there
-                if rss_first is not None and rss_end - rss_first > RSS_MARGIN_KIB:
+                if rss_first is not None and rss_end - rss_first > margin:
                     raise Failure(f"resident memory grew by {(rss_end - rss_first) / 1024:.1f} MiB "
-                                  f"after step {rss_first_at}, more than {RSS_MARGIN_KIB // 1024} MiB")
+                                  f"after step {rss_first_at}, more than {margin // 1024} MiB")
             except (Failure, TimeoutError, AssertionError, desktop.GLib.Error) as e:
                 self.report(name, i, step, e, subject)
                 return 1
