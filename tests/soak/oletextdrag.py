@@ -205,6 +205,13 @@ class Subject(soak.Subject):
             raise soak.Failure(f"a click on {name} of {inst.app.name} at {inst.app.client.x},{inst.app.client.y} "
                                f"did not give its window {inst.app.xwin.id:#x} the keys: "
                                f"{self.x.focused():#x} has them")
+        # Then the box: keys are typed once it shows it has them, as a user sees the caret
+        # move there first (under load the box may take them a moment after the window).
+        try:
+            wait_until(lambda: "focused" in inst.box[name].node.states(), f"{name} to take the keys",
+                       timeout=soak.REACT_WITHIN)
+        except TimeoutError:
+            raise soak.Failure(f"a click on {name} of {inst.app.name} did not give it the keys")
         self.chord("ctrl", "End")
         return True
 
