@@ -170,12 +170,27 @@ class Subject(soak.Subject):
     def check(self, step):
         if step[0] not in ("drag", "click", "resize", "minimise"):
             return
+        # The drop that moves the button runs once the release has been handled, and the
+        # window's answer to a ping can come before it: wait for the state, then judge.
+        wrong = [None]
+
+        def held():
+            wrong[0] = self.wrong()
+            return wrong[0] is None
+        try:
+            wait_until(held, "the button to be where the stream put it", timeout=soak.REACT_WITHIN)
+        except TimeoutError:
+            raise soak.Failure(wrong[0])
+
+    def wrong(self):
+        """What is wrong with the button now, or None."""
         if not self.shown():
-            raise soak.Failure("the button is hidden with every mouse button up")
+            return "the button is hidden with every mouse button up"
         e, c = self.node.extents(), self.app.client
         at = Rect(e.x - c.x, e.y - c.y, e.width, e.height)
         if (at.width, at.height) != SIZE:
-            raise soak.Failure(f"the button is {at.width} x {at.height}, not {SIZE}")
+            return f"the button is {at.width} x {at.height}, not {SIZE}"
         want, got = self.button.center, (at.x + at.width / 2, at.y + at.height / 2)
         if abs(got[0] - (want[0] + 0.5)) > 1 or abs(got[1] - (want[1] + 0.5)) > 1:
-            raise soak.Failure(f"the button's centre is at {got} in the client area, not at {want}")
+            return f"the button's centre is at {got} in the client area, not at {want}"
+        return None
