@@ -239,11 +239,34 @@ class QuickDragTest(Sources):
 
 
 class LateAnswerTest(Sources):
+    AREA = desktop.Rect(500, 300, 200, 150)
+
+    def select_typed_text(self):
+        """Types "one two" into Text1 once, then selects all of it."""
+        if self.text1.text() != "one two":
+            self.screen.click(*self.text1.extents().center)
+            self.screen.xdotool("type", "--delay", "30", "one two")
+            self.holds(self.text1, "one two", "Text1 to hold the typed text")
+        self.screen.click(*self.text1.extents().center)
+        self.screen.key("ctrl+a")
+        wait_until(lambda: selected(self.text1) == "one two", "all of Text1 to be selected")
+
+    def carry_selection(self, target, to, keys=()):
+        """Presses on the selection and moves in steps to `to`; then, keys held, waits until
+        the target has answered every position, so that the next pixel is told at once."""
+        start = char_point(self.text1, 2)
+        self.screen.move(*start)
+        self.screen.press()
+        for i in range(1, 13):
+            self.screen.move(round(start[0] + (to[0] - start[0]) * i / 12), round(start[1] + (to[1] - start[1]) * i / 12))
+        self.screen.key_down(*keys)
+        wait_until(lambda: target.positions and target.answered == len(target.positions),
+                   "the target to answer every position")
+
     def test_a_drop_goes_by_the_answer_for_the_point_of_the_release(self):
         # A busy program answers each position late, and the drag source tells it nothing
         # new while it waits: the last answer the source has may be for a point the pointer
         # has left. The drop must still go by what the target says of the release point.
-        area = desktop.Rect(500, 300, 200, 150)
         refused, taken = (550, 375), (650, 375)
         cases = [  # the point told to the target last, the release point, released after its answer?
             ("refused, then released where it takes text, at once", refused, taken, False, True),
@@ -251,27 +274,14 @@ class LateAnswerTest(Sources):
             ("taken, then released where it refuses, at once", taken, refused, False, False),
             ("taken, then released where it refuses, after the answer", taken, refused, True, False),
         ]
-        self.screen.click(*self.text1.extents().center)
-        self.screen.xdotool("type", "--delay", "30", "one two")
-        self.holds(self.text1, "one two", "Text1 to hold the typed text")
         for what, told, released, after_answer, drops in cases:
             with self.subTest(what):
-                self.screen.click(*self.text1.extents().center)
-                self.screen.key("ctrl+a")
-                wait_until(lambda: selected(self.text1) == "one two", "all of Text1 to be selected")
+                self.select_typed_text()
                 # Late, but well within the 2 s the runtime waits for each answer.
-                target = XdndTarget(self.screen.display, area, refuses=lambda x, y: x < 600,
+                target = XdndTarget(self.screen.display, self.AREA, refuses=lambda x, y: x < 600,
                                     answer_delay=0.4)
                 with target:
-                    start = char_point(self.text1, 2)
-                    self.screen.move(*start)
-                    self.screen.press()
-                    (x0, y0), (x1, y1) = start, (told[0] - 1, told[1])
-                    for i in range(1, 13):
-                        self.screen.move(round(x0 + (x1 - x0) * i / 12), round(y0 + (y1 - y0) * i / 12))
-                    # Once every answer is in, one more pixel is told to the target at once.
-                    wait_until(lambda: target.positions and target.answered == len(target.positions),
-                               "the target to answer every position")
+                    self.carry_selection(target, (told[0] - 1, told[1]))
                     self.screen.move(*told)
                     wait_until(lambda: target.positions[-1] == told, "the source to tell the target the point")
                     told_answers = target.answered + 1
@@ -294,20 +304,9 @@ class LateAnswerTest(Sources):
     def test_the_keys_held_at_the_release_decide_while_the_target_answers(self):
         # Ctrl held at the release makes the drag a copy, however soon after it the user
         # lets go of the key and however late the target answers.
-        self.screen.click(*self.text1.extents().center)
-        self.screen.xdotool("type", "--delay", "30", "one two")
-        self.holds(self.text1, "one two", "Text1 to hold the typed text")
-        self.screen.key("ctrl+a")
-        wait_until(lambda: selected(self.text1) == "one two", "all of Text1 to be selected")
-        with XdndTarget(self.screen.display, desktop.Rect(500, 300, 200, 150), answer_delay=0.4) as target:
-            start = char_point(self.text1, 2)
-            self.screen.move(*start)
-            self.screen.press()
-            for i in range(1, 13):
-                self.screen.move(round(start[0] + (600 - start[0]) * i / 12), round(start[1] + (375 - start[1]) * i / 12))
-            self.screen.key_down("ctrl")
-            wait_until(lambda: target.positions and target.answered == len(target.positions),
-                       "the target to answer every position")
+        self.select_typed_text()
+        with XdndTarget(self.screen.display, self.AREA, answer_delay=0.4) as target:
+            self.carry_selection(target, (600, 375), keys=("ctrl",))
             self.screen.move(601, 375)
             wait_until(lambda: target.positions and target.actions[-1] == "XdndActionCopy",
                        "the source to ask for a copy")
@@ -320,26 +319,14 @@ class LateAnswerTest(Sources):
         self.holds(self.text1, "one two", "Text1 to keep its text: a copy")
         self.ends_cleanly()
 
-
     def test_a_fresh_answer_is_not_asked_again_after_the_release(self):
         # The target answers by the keys held as it answers, as programs on the toolkit do.
         # Answered at the point of the release with Ctrl held, the drag is a copy even when
         # the key is let go right after the button: asked again then, it would be a move.
-        self.screen.click(*self.text1.extents().center)
-        self.screen.xdotool("type", "--delay", "30", "one two")
-        self.holds(self.text1, "one two", "Text1 to hold the typed text")
-        self.screen.key("ctrl+a")
-        wait_until(lambda: selected(self.text1) == "one two", "all of Text1 to be selected")
-        with XdndTarget(self.screen.display, desktop.Rect(500, 300, 200, 150), answer_delay=0.2,
+        self.select_typed_text()
+        with XdndTarget(self.screen.display, self.AREA, answer_delay=0.2,
                         keys_decide=True) as target:
-            start = char_point(self.text1, 2)
-            self.screen.move(*start)
-            self.screen.press()
-            for i in range(1, 13):
-                self.screen.move(round(start[0] + (600 - start[0]) * i / 12), round(start[1] + (375 - start[1]) * i / 12))
-            self.screen.key_down("ctrl")
-            wait_until(lambda: target.positions and target.answered == len(target.positions),
-                       "the target to answer every position")
+            self.carry_selection(target, (600, 375), keys=("ctrl",))
             self.screen.move(601, 375)
             wait_until(lambda: target.positions[-1] == (601, 375) and target.answered == len(target.positions),
                        "the target to answer for the point")
