@@ -1026,6 +1026,10 @@ def main(test_module_globals, **desktop_options):
         import wayland_desktop
         # Ends the run as skipped where it cannot be, or where the script is for X11 alone.
         desktop_class = wayland_desktop.prepare(test_module_globals.get("X11_ONLY"))
+    elif os.environ.get("E2E_BACKEND") == "wine":
+        import wine_desktop
+        # Ends the run as skipped where it cannot be, or where the script is not for Windows.
+        desktop_class = wine_desktop.prepare(test_module_globals.get("NOT_ON_WINDOWS"))
     try:
         with desktop_class(**desktop_options):
             run = unittest.main(module=test_module_globals["__name__"],
