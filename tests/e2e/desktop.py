@@ -575,6 +575,9 @@ class Desktop:
     One per process: the accessibility library joins one bus for the life of a process."""
 
     backend = "x11"
+    # Whether the programs draw on an X server, whose pointer image (XFixes), expose events
+    # and screenshots the tests read: on X11 and under Wine, not on Wayland.
+    x_server = True
     gdk_backend = "x11"  # what GTK programs started on it use
     program_class = Program
     node = Node  # the accessible nodes it hands out
@@ -769,6 +772,10 @@ class Desktop:
         return running()
 
     # --- programs -------------------------------------------------------------------
+
+    def executable(self, path):
+        """The file a build's program is started from: its path here."""
+        return path
 
     def start(self, exe, *args, cwd=None):
         """Starts a program as a user would, from its own folder unless told otherwise."""

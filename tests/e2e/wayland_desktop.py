@@ -243,6 +243,7 @@ class WaylandProgram(Program):
 
 class WaylandDesktop(desktop.Desktop):
     backend = "wayland"
+    x_server = False
     program_class = WaylandProgram
     node = WaylandNode
     gdk_backend = "wayland"

@@ -207,12 +207,13 @@ class WineDesktop(desktop.Desktop):
             self.wine_started = False
         super().close()
 
-    def start(self, exe, *args, cwd=None):
+    def executable(self, path):
         """A program of the build: its Windows executable, NAME.exe."""
-        exe = str(exe)
-        if not exe.endswith(".exe") and os.path.exists(exe + ".exe"):
-            exe += ".exe"
-        return super().start(exe, *args, cwd=cwd)
+        path = str(path)
+        return path if path.endswith(".exe") or not os.path.exists(path + ".exe") else path + ".exe"
+
+    def start(self, exe, *args, cwd=None):
+        return super().start(self.executable(exe), *args, cwd=cwd)
 
     def _spawn(self, argv, **kw):
         if str(argv[0]).endswith(".exe"):

@@ -125,10 +125,16 @@ void FormWindow::show()
     if (focus_) SetFocus(focus_);
 }
 
-void FormWindow::hide()
+void FormWindow::endInput()
 {
     endDragPointer();
     if (GetCapture()) ReleaseCapture();
+    pressCapture_ = nullptr;
+}
+
+void FormWindow::hide()
+{
+    endInput();
     ShowWindow(window_, SW_HIDE);
 }
 

@@ -24,7 +24,8 @@ public:
     HWND window() const { return window_; }
     const Units& units() const { return units_; }
     void show();
-    // The form ended with an error: the window goes, the pointer is the system's again.
+    // The form ended with an error: the mouse and the pointer are the system's again.
+    void endInput();
     void hide();
 
     // FormPeer

@@ -44,13 +44,8 @@ HCURSOR makeCursor(const std::vector<std::uint32_t>& argb, int width, int height
     const HBITMAP mask = CreateBitmap(width, height, 1, 1, nullptr);
     HCURSOR cursor = nullptr;
     if (colour && mask && bits) {
-        // The system takes the colours premultiplied by their alpha.
-        auto* out = static_cast<std::uint32_t*>(bits);
-        for (std::size_t i = 0; i < argb.size(); ++i) {
-            const std::uint32_t p = argb[i], a = p >> 24;
-            const auto channel = [&](int shift) { return ((((p >> shift) & 0xFF) * a + 127) / 255) << shift; };
-            out[i] = (a << 24) | channel(16) | channel(8) | channel(0);
-        }
+        // As a cursor file holds them: colours not premultiplied by their alpha.
+        std::memcpy(bits, argb.data(), argb.size() * sizeof(std::uint32_t));
         GdiFlush();
         ICONINFO info{};
         info.fIcon = FALSE;

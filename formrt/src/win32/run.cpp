@@ -39,15 +39,15 @@ void identify()
 }
 
 // The report of an unhandled error: "PROGRAM: " and `report`, on standard error where
-// there is one and in a message box; returns once the box is closed.
-void showReport(const String& report)
+// there is one and in a message box over `owner`; returns once the box is closed.
+void showReport(const String& report, HWND owner = nullptr)
 {
     const String line = App.Title() + ": " + report;
     std::fprintf(stderr, "%s\n", line.c_str());
     std::fflush(stderr);
     // The box must take the mouse: a drag may hold it still.
     ReleaseCapture();
-    MessageBoxW(nullptr, widen(line).c_str(), widen(App.Title()).c_str(), MB_OK | MB_ICONERROR | MB_TASKMODAL);
+    MessageBoxW(owner, widen(line).c_str(), widen(App.Title()).c_str(), MB_OK | MB_ICONERROR | MB_TASKMODAL);
 }
 
 int runForm(const std::function<std::unique_ptr<Form>()>& makeForm)
@@ -65,8 +65,12 @@ int runForm(const std::function<std::unique_ptr<Form>()>& makeForm)
     bool failed = false;
     form->onFailure(runtime, [&](const String& report) {
         failed = true;
+        // The form stays, disabled under the box, until the box is closed: a button held
+        // now is released over it, and the system hears of the release (hidden at once,
+        // Wine would lose it and count the button held for every later program).
+        window->endInput();
+        showReport(report, IsWindowVisible(window->window()) ? window->window() : nullptr);
         window->hide();
-        showReport(report);
         PostQuitMessage(1);
     });
     if (!form->raiseLoad(runtime)) return 1;
