@@ -72,6 +72,17 @@ class Corner:
             self.extents, (self.x, self.y, self.width, self.height) = (0, 0, 0, 0), (c.x, c.y, c.width, c.height)
             self.outer_width, self.outer_height = c.width, c.height
             return
+        if s.backend == "wine":
+            # Wine draws the frame itself, inside the window's own X window.
+            def agreed():
+                outer, client = Rect(*x_geometry(s, self.window)), self.form.extents()
+                return (outer, client) if outer.contains(client.x, client.y) else None
+            outer, client = wait_until(agreed, "the window to stand where the system placed it")
+            self.extents = (client.x - outer.x, outer.x + outer.width - client.x - client.width,
+                            client.y - outer.y, outer.y + outer.height - client.y - client.height)
+            self.x, self.y, self.width, self.height = client.x, client.y, client.width, client.height
+            self.outer_width, self.outer_height = outer.width, outer.height
+            return
 
         def snapshot():
             extents = frame_extents(s, self.window)
@@ -141,14 +152,19 @@ class CornerCase(desktop.ScreenTest):
         super().setUp()
         self.assertTrue(self.screen.window_manager)
         env = self.screen.env
-        rule, self.press_logged, logged = self.INPUT_LOG[self.screen.backend]
-        env["QT_LOGGING_RULES"] = rule
+        # Under Wine there is no toolkit to log: a round trip to the program's window, once
+        # the input is in, tells that it has been handled.
+        self.input_log = self.INPUT_LOG.get(self.screen.backend)
+        if self.input_log:
+            rule, self.press_logged, logged = self.input_log
+            env["QT_LOGGING_RULES"] = rule
         try:
             self.program = self.screen.start(program_path())
         finally:
             env.pop("QT_LOGGING_RULES", None)
         self.addCleanup(self.program.stop)
-        self.program.allow_stderr(logged)
+        if self.input_log:
+            self.program.allow_stderr(logged)
         self.corner = Corner(self.screen, self.program)
 
     def presses_seen(self):
@@ -156,6 +172,10 @@ class CornerCase(desktop.ScreenTest):
 
     def press(self, x, y, modifiers=("shift", "ctrl"), button=3):
         """A press and release in the client area that the program received."""
+        if not self.input_log:
+            self.corner.press(x, y, modifiers, button)
+            self.program.sync()
+            return
         before = self.presses_seen()
         self.corner.press(x, y, modifiers, button)
         wait_until(lambda: self.presses_seen() > before, "the press to reach the program")
@@ -169,7 +189,7 @@ class CornerTest(CornerCase):
     def test_press_in_the_corner_opens_the_message_and_ok_closes_it(self):
         c = self.corner
         x, y = c.inside()
-        if self.screen.backend == "x11":
+        if self.screen.backend in ("x11", "wine"):
             # Only the title bar and frame put this point inside: a tenth of the client
             # area's height lies above it.
             self.assertGreater(c.extents[2], 0, "the window manager drew no title bar")
@@ -233,6 +253,9 @@ class CornerTest(CornerCase):
         self.close_with_ok(c.box())
 
     def test_corner_follows_a_resize(self):
+        if self.screen.backend == "wine":
+            raise unittest.SkipTest("Wine's windows are its own, not the window manager's: an X resize "
+                                    "does not reach the program")
         c = self.corner
         # A press before the resize reads the size the window has then; that reading must
         # not outlive the resize.
@@ -263,7 +286,7 @@ class CornerTest(CornerCase):
 
     def test_a_frame_the_program_draws_itself_counts_in_the_outer_size(self):
         if self.screen.backend != "wayland":
-            raise unittest.SkipTest("on X11 the window manager draws the frame")
+            raise unittest.SkipTest("on X11 the window manager draws the frame, under Wine Wine does")
         c = self.corner
         # The compositor asks the program to draw its own frame: the toolkit then draws it
         # inside the window's 312 x 213 and knows it, and the client area shrinks.
@@ -290,6 +313,9 @@ class CornerTest(CornerCase):
         self.close_with_ok(c.box())
 
     def test_assistive_technology_is_told_where_the_window_is_on_the_screen(self):
+        if self.screen.backend == "wine":
+            raise unittest.SkipTest("on Windows a screen reader reads the system's own windows: the "
+                                    "runtime tells it nothing")
         if self.screen.backend != "x11":
             raise unittest.SkipTest("a Wayland client is not told where its window is: the toolkit "
                                     "tells positions relative to the window")

@@ -15,6 +15,8 @@ from desktop import SLOW, Atspi, Rect, wait_until
 
 CAPTION = "Пример OLE Drag and Drop OLE drag and drop операции"
 BIN_DIR = None  # set by desktop.main from the command line
+# The Windows build (E2E_BACKEND=wine) skips the script whole while this is so.
+NOT_ON_WINDOWS = "the Win32 layer has no drag and drop of text through ole32 yet"
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 # Several megabytes of Cyrillic in many lines.

@@ -207,6 +207,17 @@ class WineDesktop(desktop.Desktop):
             self.wine_started = False
         super().close()
 
+    def key_down(self, *keys):
+        # Without a window manager Wine gives the keys back to no window once a box it showed
+        # is gone; the window under the pointer takes them, as a click would give them to it.
+        out = subprocess.run(["xdotool", "getmouselocation", "--shell"], env=self.env, capture_output=True,
+                             text=True).stdout
+        window = dict(line.split("=", 1) for line in out.split()).get("WINDOW")
+        if window and int(window) and subprocess.run(["xdotool", "getwindowfocus"], env=self.env, capture_output=True,
+                                                     text=True).stdout.strip() != window:
+            self.xdotool("windowfocus", "--sync", window)
+        super().key_down(*keys)
+
     def executable(self, path):
         """A program of the build: its Windows executable, NAME.exe."""
         path = str(path)
