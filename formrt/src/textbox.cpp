@@ -71,9 +71,9 @@ bool TextBox::acceptsDrop(RuntimeKey, const DataObject& data) const
     }
 }
 
-Long TextBox::drop(RuntimeKey, DataObject& data, Long allowed, Long proposed, Integer button, Integer shift,
-                   Single x, Single y)
+Long TextBox::drop(RuntimeKey, DataObject& data, const DropInput& in)
 {
+    const auto [allowed, proposed, button, shift, x, y] = in;
     if (!acceptsDrop(runtime, data)) return DropEffects::None;
     // Text that was offered but never came fails the drop: no handler, nothing changes.
     if (data.hasFormat(ClipboardFormats::Text) && !data.receive(runtime, ClipboardFormats::Text))

@@ -185,10 +185,10 @@ TEST(Dispatch, ADropFromAnotherProgramDuringAHandlerIsRefusedUnheard)
     data.SetData(String("text"), ClipboardFormats::Text);
     const Long both = DropEffects::Copy | DropEffects::Move;
     Long during = -1;
-    EXPECT_TRUE(f.dispatch(runtime, [&] { during = box.drop(runtime, data, both, DropEffects::Copy, 1, 0, 10, 10); }));
+    EXPECT_TRUE(f.dispatch(runtime, [&] { during = box.drop(runtime, data, {both, DropEffects::Copy, 1, 0, 10, 10}); }));
     EXPECT_EQ(during, DropEffects::None) << "the source learns that nothing took it";
     EXPECT_EQ(drops, 0);
-    EXPECT_EQ(box.drop(runtime, data, both, DropEffects::Copy, 1, 0, 10, 10), DropEffects::Copy) << "and later drops are taken";
+    EXPECT_EQ(box.drop(runtime, data, {both, DropEffects::Copy, 1, 0, 10, 10}), DropEffects::Copy) << "and later drops are taken";
     EXPECT_EQ(drops, 1);
 }
 

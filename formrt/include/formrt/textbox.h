@@ -65,10 +65,17 @@ public:
 
     // Whether a drag offering `data` may be dropped here.
     bool acceptsDrop(RuntimeKey, const DataObject& data) const;
-    // A drop: raises OLEDragDrop and returns the effect to report to the source, one of
-    // the `allowed` effects or None. `proposed` is the effect the keys ask for.
-    Long drop(RuntimeKey, DataObject& data, Long allowed, Long proposed, Integer button, Integer shift, Single x,
-              Single y);
+    // A drop, as the toolkit reports it.
+    struct DropInput {
+        Long allowed;        // the effects the source allows
+        Long proposed;       // the effect the keys ask for
+        Integer button = 0;  // the buttons and keys held
+        Integer shift = 0;
+        Single x = 0, y = 0;  // twips from the box's top-left
+    };
+    // A drop of `data`: raises OLEDragDrop and returns the effect to report to the source,
+    // one of the allowed effects or None.
+    Long drop(RuntimeKey, DataObject& data, const DropInput& input);
 
 protected:
     std::unique_ptr<Control> clone(Integer index) const override;
