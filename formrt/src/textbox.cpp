@@ -47,7 +47,7 @@ std::optional<TextBox::DragOffer> TextBox::beginOLEDrag(RuntimeKey, const String
     DataObject data;
     data.SetData(selection, ClipboardFormats::Text);
     Long allowed = DropEffects::Copy | DropEffects::Move;
-    if (OLEStartDrag && !form().dispatch(runtime, [&] { OLEStartDrag(data, allowed); })) return std::nullopt;
+    if (OLEStartDrag && !form().runEvent(runtime, [&] { OLEStartDrag(data, allowed); })) return std::nullopt;
     allowed &= DropEffects::Copy | DropEffects::Move;
     std::optional<String> text = data.text();
     if (!text || allowed == DropEffects::None) return std::nullopt;
@@ -81,7 +81,7 @@ Long TextBox::drop(RuntimeKey, DataObject& data, const DropInput& in)
     const Long offered = reportedEffect(proposed, allowed, DropEffects::None);
     Long effect = offered;
     if (OLEDragDrop) {
-        if (!form().dispatch(runtime, [&] { OLEDragDrop(data, effect, button, shift, x, y); }))
+        if (!form().runEvent(runtime, [&] { OLEDragDrop(data, effect, button, shift, x, y); }))
             return DropEffects::None;
         return reportedEffect(effect, allowed, offered);
     }
