@@ -79,6 +79,8 @@ constexpr Control::MemberEntry defaultMember(std::string_view of)
 
 // A property check: the value must be one of `allowed`.
 Property<Integer>::Hook oneOf(std::string_view property, std::initializer_list<Integer> allowed);
+// The same for a kind's property, which gives its own name.
+KindProperty<Integer>::Check oneOf(std::initializer_list<Integer> allowed);
 // The value must lie from `low` to `high`.
 void checkRange(std::string_view property, Integer value, Integer low, Integer high);
 

@@ -22,22 +22,13 @@ Long reportedEffect(Long effect, Long allowed, Long offered)
 
 }  // namespace
 
-TextBox::TextBox(Form& form, const ControlDesign& design)
-    : Control(form, design), Text(design.caption), SelText([this] {
-          auto* p = peerAs<TextBoxPeer>();
-          return p ? p->selectedText() : String();
-      })
+TextBox::TextBox(Form& form, const ControlDesign& design) : Control(form, design)
 {
     if (!design.multiLine)
         raise(ErrorCode::InvalidArgument, "'" + design.name + "': only multi-line text boxes are supported");
-    Text.setHooks(runtime, {}, [this](const String& t) {
-        if (auto* p = peerAs<TextBoxPeer>()) p->setText(t);
-    });
-    OLEDragMode.setHooks(runtime, oneOf("OLEDragMode", {OLEDragModes::Manual, OLEDragModes::Automatic}), {});
-    OLEDropMode.setHooks(runtime, oneOf("OLEDropMode", {OLEDropModes::None, OLEDropModes::Manual, OLEDropModes::Automatic}),
-        [this](const Integer& v) {
-            if (auto* p = peerAs<TextBoxPeer>()) p->setAcceptsDrops(v != OLEDropModes::None);
-        });
+    Text.update(runtime, design.caption);
+    OLEDragMode.setCheck(runtime, oneOf({OLEDragModes::Manual, OLEDragModes::Automatic}));
+    OLEDropMode.setCheck(runtime, oneOf({OLEDropModes::None, OLEDropModes::Manual, OLEDropModes::Automatic}));
 }
 
 std::optional<TextBox::DragOffer> TextBox::beginOLEDrag(RuntimeKey, const String& selection)
@@ -93,35 +84,12 @@ Long TextBox::drop(RuntimeKey, DataObject& data, const DropInput& in)
     return effect;
 }
 
-std::unique_ptr<Control> TextBox::clone(Integer index) const
-{
-    ControlDesign d = designOf(index);
-    d.caption = Text;
-    d.multiLine = true;
-    auto copy = std::make_unique<TextBox>(form(), d);
-    copy->OLEDragMode.update(runtime, OLEDragMode);
-    copy->OLEDropMode.update(runtime, OLEDropMode);
-    return copy;
-}
-
 std::span<const Control::MemberEntry> TextBox::members() const
 {
     static constexpr MemberEntry table[] = {
-        property<&TextBox::Text>("Text"),
-        property<&TextBox::SelText>("SelText"),
-        property<&TextBox::OLEDragMode>("OLEDragMode"),
-        property<&TextBox::OLEDropMode>("OLEDropMode"),
         defaultMember("Text"),
     };
     return table;
-}
-
-void TextBox::syncPeer()
-{
-    auto* p = peerAs<TextBoxPeer>();
-    p->setText(Text);
-    p->setAcceptsDrops(OLEDropMode != OLEDropModes::None);
-    Control::syncPeer();
 }
 
 }  // namespace formrt

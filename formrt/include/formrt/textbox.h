@@ -38,11 +38,16 @@ class TextBox : public Control {
 public:
     TextBox(Form& form, const ControlDesign& design);
 
-    Property<String> Text;
+    KindProperty<String> Text{*this, "Text", &TextBoxPeer::setText};
     // The text the user has selected; nothing is selected in a box without a widget.
-    ReadOnly<String> SelText;
-    Property<Integer> OLEDragMode{OLEDragModes::Manual};
-    Property<Integer> OLEDropMode{OLEDropModes::None};
+    KindReadOnly<String> SelText{*this, "SelText", [this] {
+        auto* p = peerAs<TextBoxPeer>();
+        return p ? p->selectedText() : String();
+    }};
+    KindProperty<Integer> OLEDragMode{*this, "OLEDragMode", notShown, OLEDragModes::Manual};
+    KindProperty<Integer> OLEDropMode{*this, "OLEDropMode", +[](TextBoxPeer& p, const Integer& mode) {
+        p.setAcceptsDrops(mode != OLEDropModes::None);
+    }, OLEDropModes::None};
 
     OLEStartDragHandler OLEStartDrag;
     OLEDragDropHandler OLEDragDrop;
@@ -78,9 +83,7 @@ public:
     Long drop(RuntimeKey, DataObject& data, const DropInput& input);
 
 protected:
-    std::unique_ptr<Control> clone(Integer index) const override;
     std::span<const MemberEntry> members() const override;
-    void syncPeer() override;
 };
 
 }  // namespace formrt
