@@ -2,19 +2,8 @@
 # on it, and the core's tests as Windows executables run under Wine. No Qt here.
 set(FORMRT_DESKTOP_DIR ${CMAKE_SOURCE_DIR}/desktop)
 
-file(GLOB core_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/formrt/src/*.cpp)
-add_library(formrt_core STATIC ${core_sources})
-target_include_directories(formrt_core PUBLIC ${CMAKE_SOURCE_DIR}/formrt/include)
-# Windows 10's API (per-monitor DPI), wide-character entry points.
-target_compile_definitions(formrt_core PUBLIC _WIN32_WINNT=0x0A00 WINVER=0x0A00 UNICODE _UNICODE)
-
+add_subdirectory(${CMAKE_SOURCE_DIR}/formrt ${CMAKE_BINARY_DIR}/formrt)
 set(FORMRT_WIN32_DIR ${CMAKE_SOURCE_DIR}/formrt/src/win32)
-file(GLOB win32_sources CONFIGURE_DEPENDS ${FORMRT_WIN32_DIR}/*.cpp ${FORMRT_WIN32_DIR}/*.h)
-if(win32_sources)
-  add_library(formrt STATIC ${win32_sources})
-  target_include_directories(formrt PRIVATE ${FORMRT_WIN32_DIR} ${CMAKE_SOURCE_DIR}/formrt/src)
-  target_link_libraries(formrt PUBLIC formrt_core user32 gdi32 comctl32 ole32 shell32 uuid)
-endif()
 
 # A program as on the other platforms (see formrt_add_program in CMakeLists.txt): its form
 # library, the shared main, its pictures beside the executable in bin/NAME/.
@@ -40,9 +29,7 @@ function(formrt_add_program name)
   set_property(GLOBAL APPEND PROPERTY FORMRT_PROGRAMS ${name})
 endfunction()
 
-if(win32_sources)
-  include(${CMAKE_SOURCE_DIR}/programs.cmake)
-endif()
+include(${CMAKE_SOURCE_DIR}/programs.cmake)
 
 if(FORMRT_TESTS)
   enable_testing()
