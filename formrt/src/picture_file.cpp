@@ -113,20 +113,13 @@ bool factsOf(const FileDescriptor& file, FileFacts& facts, Failure& failure)
 {
     BY_HANDLE_FILE_INFORMATION info{};
     FILE_BASIC_INFO basic{};
-    FILE_STANDARD_INFO standard{};
     if (GetFileType(file.get()) != FILE_TYPE_DISK) {
         facts = {};  // a device, a pipe or a console
         return true;
     }
     if (!GetFileInformationByHandle(file.get(), &info) ||
-        !GetFileInformationByHandleEx(file.get(), FileBasicInfo, &basic, sizeof basic) ||
-        !GetFileInformationByHandleEx(file.get(), FileStandardInfo, &standard, sizeof standard)) {
+        !GetFileInformationByHandleEx(file.get(), FileBasicInfo, &basic, sizeof basic)) {
         failure = failureOf(GetLastError());
-        return false;
-    }
-    // Deleted, its name kept only until another program closes it.
-    if (standard.DeletePending) {
-        failure = {Failure::NotFound, {}};
         return false;
     }
     facts.type = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? FileFacts::Folder : FileFacts::Regular;
