@@ -216,8 +216,18 @@ class Image:
             f.write(chunk(b"IEND", b""))
 
 
+# The names a toolkit loads the common pointers by from the desktop's cursor theme. The X
+# server keeps that name with the image (XFixes), so a pointer is known by it whatever the
+# theme draws.
+POINTER_NAMES = {
+    "arrow": ("left_ptr", "default", "arrow", "top_left_arrow", "left_arrow"),
+    "cross-hair": ("crosshair", "cross", "tcross"),
+}
+
+
 class Cursor:
-    """An image of the pointer: size, hot spot, and ARGB pixels row by row."""
+    """An image of the pointer: size, hot spot, name (that of the theme's pointer it shows,
+    empty for a picture's), and ARGB pixels row by row."""
 
     def __init__(self, width, height, hot, name, argb):
         self.width, self.height, self.hot, self.name, self.argb = width, height, hot, name, argb
@@ -227,6 +237,17 @@ class Cursor:
 
     def __repr__(self):
         return f"Cursor({self.width}x{self.height}, hot {self.hot}, {self.name!r})"
+
+    def is_shape(self, what):
+        """Whether this is the common pointer what ("arrow" or "cross-hair"): by its name; one
+        without a name (the server's own cursor font, where no theme is installed) by its
+        hot spot, the cross-hair's at its centre, the arrow's at its top-left tip."""
+        if self.name:
+            return self.name in POINTER_NAMES[what]
+        hx, hy = self.hot
+        if what == "cross-hair":
+            return abs(hx - self.width / 2) <= 2 and abs(hy - self.height / 2) <= 2
+        return hx < self.width / 4 and hy < self.height / 4
 
     def opaque(self):
         """Where the pointer image covers what is under it, as a set of (x, y)."""
