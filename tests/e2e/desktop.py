@@ -398,14 +398,28 @@ class Node:
         """A point AT-SPI gave for this node in screen coordinates, on the screen."""
         return (x, y)
 
+    def toplevel(self):
+        """The accessible of the window this node is in."""
+        acc = self.acc
+        while True:
+            parent = acc.get_parent()
+            if parent is None or parent.get_role_name() == "application":
+                return acc
+            acc = parent
+
     def extents(self):
         """Where it is on the screen, in pixels. Under Qt's scale Qt 6.4 reports logical
-        pixels (a known limit): they are taken to the screen pixels that show them."""
+        pixels (a known limit), its window's place rounded to them: a node's place within
+        its window is taken to the screen pixels that show it, from where the X server has
+        the window (wherever a window manager's frame put it)."""
         e = self.acc.get_extents(Atspi.CoordType.SCREEN)
         if CHANNEL == "qt" and SCALE != 1:
             edge = lambda v: math.ceil(v * SCALE - 1e-9)
-            x0, y0 = edge(e.x), edge(e.y)
-            return Rect(x0, y0, edge(e.x + e.width) - x0, edge(e.y + e.height) - y0)
+            top = self.toplevel()
+            t = top.get_extents(Atspi.CoordType.SCREEN)
+            ox, oy = current().window_origin(top.get_process_id(), Rect(t.x, t.y, t.width, t.height))
+            x0, y0 = ox + edge(e.x - t.x), oy + edge(e.y - t.y)
+            return Rect(x0, y0, ox + edge(e.x + e.width - t.x) - x0, oy + edge(e.y + e.height - t.y) - y0)
         return Rect(e.x, e.y, e.width, e.height)
 
     def logical_extents(self):
@@ -885,6 +899,27 @@ class Desktop:
             return None  # "not found"
         value = out[len(prefix):]
         return value[1:-1] if value.startswith('"') and value.endswith('"') else value
+
+    def window_origin(self, pid, logical):
+        """Where the X server has the top-left corner of a process's shown window whose
+        place and size in Qt's logical pixels are logical, in screen pixels."""
+        def found():
+            out = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid)], env=self.env,
+                                 capture_output=True, text=True).stdout
+            for window in out.split():
+                geometry = subprocess.run(["xwininfo", "-id", window], env=self.env,
+                                          capture_output=True, text=True).stdout
+                field = lambda name: int(re.search(rf"{name}:\s+(-?\d+)", geometry).group(1))
+                try:
+                    x, y = field("Absolute upper-left X"), field("Absolute upper-left Y")
+                    w, h = field("Width"), field("Height")
+                except AttributeError:
+                    continue  # gone meanwhile
+                if all(abs(v / SCALE - t) < 1 for v, t in ((x, logical.x), (y, logical.y),
+                                                             (w, logical.width), (h, logical.height))):
+                    return (x, y)
+            return None
+        return wait_until(found, f"the X window of process {pid} at {logical} logical pixels")
 
     def cursor(self):
         """The pointer's shape as the X server shows it now (XFixes)."""
