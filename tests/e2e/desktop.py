@@ -201,7 +201,8 @@ class Image:
         return sum(1 for p in self.pixels(rect)
                    if max(abs(a - b) for a, b in zip(p, colour)) > tolerance)
 
-    def save_png(self, path):
+    def save_png(self, path, notes=None):
+        """Writes the picture as a PNG, with notes (keyword: text) as its UTF-8 text chunks."""
         rows = b"".join(b"\0" + self.rgb[3 * self.width * y:3 * self.width * (y + 1)]
                         for y in range(self.height))
 
@@ -212,8 +213,28 @@ class Image:
         with open(path, "wb") as f:
             f.write(b"\x89PNG\r\n\x1a\n")
             f.write(chunk(b"IHDR", struct.pack(">IIBBBBB", self.width, self.height, 8, 2, 0, 0, 0)))
+            for keyword, text in (notes or {}).items():
+                f.write(chunk(b"iTXt", keyword.encode("latin-1") + b"\0\0\0\0\0" + text.encode()))
             f.write(chunk(b"IDAT", zlib.compress(rows, 6)))
             f.write(chunk(b"IEND", b""))
+
+    @staticmethod
+    def png_notes(path):
+        """The UTF-8 text chunks (iTXt, uncompressed) of a PNG file, by keyword."""
+        with open(path, "rb") as f:
+            data = f.read()
+        notes, pos = {}, 8
+        while pos < len(data):
+            length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+            body = data[pos + 8:pos + 8 + length]
+            if kind == b"iTXt":
+                keyword, rest = body.split(b"\0", 1)
+                if rest[0] == 0:  # not compressed
+                    language, rest = rest[2:].split(b"\0", 1)
+                    translated, text = rest.split(b"\0", 1)
+                    notes[keyword.decode("latin-1")] = text.decode()
+            pos += 12 + length
+        return notes
 
 
 # The names a toolkit loads the common pointers by from the desktop's cursor theme. The X
@@ -614,8 +635,13 @@ class Desktop:
     program_class = Program
     node = Node  # the accessible nodes it hands out
 
-    def __init__(self, size=(1024, 768), window_manager=False, artifacts=None, scale=None):
+    def __init__(self, size=(1024, 768), window_manager=False, artifacts=None, scale=None,
+                 fonts=None, cursor_theme=None):
+        """fonts (fontconfig's generic families to the families they stand for) and
+        cursor_theme, where given, are this session's own choice, as a desktop's session
+        makes it; else the session has the host's."""
         self.size = size
+        self.fonts, self.cursor_theme = fonts, cursor_theme
         self.scale = SCALE if scale is None else scale
         self.start_with_window_manager = window_manager
         self.artifacts = artifacts or os.environ.get("E2E_ARTIFACTS") or os.getcwd()
@@ -655,6 +681,10 @@ class Desktop:
         env.pop("NO_AT_BRIDGE", None)  # it would keep GTK programs off the accessibility bus
         self.env = env
 
+        if self.fonts:
+            self._choose_fonts(self.fonts)
+        if self.cursor_theme:
+            env["XCURSOR_THEME"] = self.cursor_theme
         self._start_display()
         self.bus_address = self._start_session_bus()
         env["DBUS_SESSION_BUS_ADDRESS"] = self.bus_address
@@ -675,6 +705,18 @@ class Desktop:
 
         if self.start_with_window_manager:
             self.start_window_manager()
+
+    def _choose_fonts(self, fonts):
+        """The session's fonts, where a desktop's session sets them: the user's fontconfig."""
+        from xml.sax.saxutils import escape
+        folder = os.path.join(self.env["XDG_CONFIG_HOME"], "fontconfig")
+        os.makedirs(folder)
+        aliases = "".join(f'  <alias binding="strong"><family>{escape(generic)}</family>'
+                          f'<prefer><family>{escape(family)}</family></prefer></alias>\n'
+                          for generic, family in fonts.items())
+        with open(os.path.join(folder, "fonts.conf"), "w") as f:
+            f.write(f'<?xml version="1.0"?>\n<!DOCTYPE fontconfig SYSTEM "fonts.dtd">\n'
+                    f'<fontconfig>\n{aliases}</fontconfig>\n')
 
     def close(self):
         global _current
@@ -708,7 +750,10 @@ class Desktop:
     def _start_display(self):
         self.display = self._start_xvfb()
         self.env.update(DISPLAY=self.display, QT_QPA_PLATFORM="xcb")
-        self._set_resources({"Xft.dpi": self.dpi})
+        resources = {"Xft.dpi": self.dpi}
+        if self.cursor_theme:
+            resources["Xcursor.theme"] = self.cursor_theme
+        self._set_resources(resources)
 
     @property
     def dpi(self):
