@@ -6,6 +6,7 @@
 #include <QDrag>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QSignalBlocker>
@@ -16,6 +17,7 @@
 #include "drag_release.h"
 #include "formrt/form.h"
 #include "formrt/textbox.h"
+#include "nul_marks.h"
 #include "platform.h"
 #include "widget_peer.h"
 #include "runtime_keys.h"
@@ -87,6 +89,7 @@ public:
         setLineWrapMode(QPlainTextEdit::WidgetWidth);
         setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
         connect(this, &QPlainTextEdit::textChanged, this, [this] { box_.userEdited(runtime, toUtf8(plainText())); });
+        nulMarks_ = new NulMarks(*this);
     }
 
     QString plainText() const { return withLineFeeds(document()->toRawText()); }
@@ -123,6 +126,25 @@ protected:
         if (!text) return;
         textCursor().insertText(*text);
         ensureCursorVisible();
+    }
+
+    void paintEvent(QPaintEvent* e) override
+    {
+        QPlainTextEdit::paintEvent(e);
+        QPainter painter(viewport());
+        // Each block where the editor drew it: from the first shown, one below the other.
+        QPointF offset = contentOffset();
+        for (QTextBlock block = firstVisibleBlock(); block.isValid() && offset.y() <= e->rect().bottom();
+             block = block.next()) {
+            nulMarks_->paint(painter, block, offset, textCursor(), palette());
+            offset.ry() += blockBoundingRect(block).height();
+        }
+    }
+
+    void changeEvent(QEvent* e) override
+    {
+        QPlainTextEdit::changeEvent(e);
+        if (e->type() == QEvent::FontChange) nulMarks_->measure();
     }
 
     void mousePressEvent(QMouseEvent* e) override
@@ -295,6 +317,7 @@ private:
 
     TextBox& box_;
     const Units& units_;
+    NulMarks* nulMarks_;  // the document's
     bool pressedOnSelection_ = false;
     bool dragPending_ = false;
     QPoint pressedAt_;  // viewport pixels
