@@ -153,19 +153,27 @@ class FailingSourceTest(Sources):
 
         line = self.text2.extents()
         first_line = desktop.Rect(line.x + 2, line.y + 2, line.width - 4, 20)
-        ink = {}
-        for what, payload in (("plain", "abcde"), ("with NULs", "ab\0cd\0\0e")):
+        shown = {}
+        # A code point Unicode leaves unassigned is in no font: it shows as the font's box for
+        # a missing character, whatever the font is, and so must a NUL (a font may have a
+        # glyph of its own for NUL that draws nothing).
+        for what, payload in (("plain", "abcde"), ("with NULs", "ab\0cd\0\0e"),
+                              ("with characters no font has", "ab\u0378cd\u0378\u0378e")):
             _, finished = self.drop_text(payload.encode())
             self.assertTrue(finished.accepted)
             t = text_iface(self.text2)
             wait_until(lambda: t.get_character_count() == len(payload), f"Text2 to hold {payload!r}")
-            # Each character reads back at its own offset. The accessibility bus carries no
-            # NUL: a NUL reads as nothing, and a read of the whole text ends at the first one.
-            self.assertEqual([t.get_text(i, i + 1) or "\0" for i in range(len(payload))], list(payload))
-            self.assertEqual(self.text2.text(), payload.split("\0")[0])
+            if "\0" in payload:
+                # Each character reads back at its own offset. The accessibility bus carries no
+                # NUL: a NUL reads as nothing, and a read of the whole text ends at the first one.
+                self.assertEqual([t.get_text(i, i + 1) or "\0" for i in range(len(payload))], list(payload))
+                self.assertEqual(self.text2.text(), payload.split("\0")[0])
             self.screen.settle()
-            ink[what] = self.screen.screenshot().count_unlike(first_line, (255, 255, 255))
+            shown[what] = list(self.screen.screenshot().pixels(first_line))
+        ink = {what: sum(1 for p in pixels if max(abs(c - 255) for c in p) > 48) for what, pixels in shown.items()}
         self.assertGreater(ink["with NULs"], ink["plain"], "each NUL shows as a mark of its own")
+        self.assertTrue(shown["with NULs"] == shown["with characters no font has"],
+                        "each NUL shows as the font's box for a missing character")
         self.ends_cleanly()
 
 
