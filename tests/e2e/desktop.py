@@ -876,7 +876,35 @@ class Desktop:
         self.xdotool("mousedown", button)
 
     def release(self, button=1):
+        """Releases a button and waits until the server has taken the release: a window
+        manager holds the pointer frozen on a click that focuses a window until it lets the
+        click through, and keys typed meanwhile would reach the window before the click."""
         self.xdotool("mouseup", button)
+        if button <= 5:  # the buttons with a bit of the pointer's state
+            wait_until(lambda: not self._button_down(button), f"the server to take the release of button {button}",
+                       interval=0.002)
+
+    def _button_down(self, button):
+        import ctypes
+        x11 = ctypes.CDLL("libX11.so.6")
+        x11.XOpenDisplay.restype = ctypes.c_void_p
+        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x11.XDefaultRootWindow.restype = ctypes.c_ulong
+        x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        x11.XQueryPointer.argtypes = [ctypes.c_void_p, ctypes.c_ulong] + [ctypes.c_void_p] * 7
+        x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        dpy = x11.XOpenDisplay(self.display.encode())
+        if not dpy:
+            raise RuntimeError(f"cannot open display {self.display}")
+        try:
+            windows = [ctypes.c_ulong() for _ in range(2)]
+            places = [ctypes.c_int() for _ in range(4)]
+            mask = ctypes.c_uint()
+            x11.XQueryPointer(dpy, x11.XDefaultRootWindow(dpy), *map(ctypes.byref, windows + places),
+                              ctypes.byref(mask))
+            return bool(mask.value & (1 << (7 + button)))  # Button1Mask is 1 << 8
+        finally:
+            x11.XCloseDisplay(dpy)
 
     def click(self, x, y, button=1):
         self.move(x, y)
