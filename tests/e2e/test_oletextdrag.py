@@ -5,6 +5,7 @@ drag and drop (XDND), between its two boxes and to and from programs of another 
 through the accessibility bus and from what zenity prints."""
 
 import os
+import struct
 import subprocess
 import time
 import unittest
@@ -380,6 +381,36 @@ class PlatformChoiceTest(ScreenTest):
                     self.assertEqual((program.wait_exit(), program.stderr()), (0, ""))
                 else:
                     program.close()
+
+
+    def test_a_display_that_cannot_be_reached_leaves_text_boxes_on_wayland(self):
+        """An XWayland that wants an authority the environment does not name (as mutter's
+        does) refuses the connection: the program must not choose it, and so not abort."""
+        if self.screen.backend != "wayland":
+            raise unittest.SkipTest("a choice of Wayland sessions")
+        authority = os.path.join(self.screen.tmp, "xwayland-authority")
+        with open(authority, "wb") as f:  # one MIT-MAGIC-COOKIE-1 for any display of this host
+            def field(b):
+                return struct.pack(">H", len(b)) + b
+            f.write(struct.pack(">H", 256) + field(os.uname().nodename.encode()) + field(b"")
+                    + field(b"MIT-MAGIC-COOKIE-1") + field(os.urandom(16)))
+        refusing = self.screen._start_xvfb("-auth", authority)
+        env = self.screen.env
+        saved = dict(env)
+        self.addCleanup(lambda: (env.clear(), env.update(saved)))
+        env.pop("QT_QPA_PLATFORM", None)
+        env.pop("XAUTHORITY", None)
+        for what, display in (("refuses", refusing), ("has no server", ":65001")):
+            with self.subTest(what):
+                env["DISPLAY"] = display
+                probe = subprocess.run(["xdotool", "getdisplaygeometry"], env=env, capture_output=True)
+                self.assertNotEqual(probe.returncode, 0, f"the display {display} took a connection")
+                program = self.screen.start(os.path.join(BIN_DIR, "oletextdrag", "oletextdrag"))
+                self.addCleanup(program.stop)
+                program.application()
+                wait_until(lambda: [v for v in self.screen.views() if v.get("pid") == program.pid],
+                           "its window on Wayland")
+                program.close()
 
 
 class WithAnotherProgramTest(ScreenTest):

@@ -23,8 +23,14 @@ bool platformShowsDragPointer();
 // The toolkit's Wayland plugin does not give a text box's drag and drop what it needs:
 // the source of a drag is never told that the target moved the text, and a drop does not
 // see the keys held. A form with a text box therefore starts on XWayland (the X11
-// platform) where a Wayland session offers one.
-std::string platformFor(const FormDesign& design, const std::function<std::string(const char*)>& env);
+// platform) where a Wayland session offers one whose display answers(DISPLAY); one that
+// cannot be reached leaves the form on Wayland.
+std::string platformFor(const FormDesign& design, const std::function<std::string(const char*)>& env,
+                        const std::function<bool(const std::string&)>& answers);
+
+// Whether an X server takes a connection at `display`, with the authority the environment
+// names, as the toolkit's X11 platform would connect.
+bool displayAnswers(const std::string& display);
 
 // Applies platformFor to this process before the application starts.
 void choosePlatform(const FormDesign& design);

@@ -1,6 +1,7 @@
 // Which platform a form starts on when the user chose none.
 #include <map>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,7 @@ struct Case {
     std::vector<ControlKind> controls;
     std::map<std::string, std::string> env;
     std::string platform;
+    bool answers = true;  // whether the display takes a connection
 };
 
 TEST(Platform, AFormWithATextBoxGoesToXWaylandOnlyWhereTheUserChoseNone)
@@ -41,14 +43,29 @@ TEST(Platform, AFormWithATextBoxGoesToXWaylandOnlyWhereTheUserChoseNone)
         {"an X11 session", {ControlKind::TextBox}, {{"DISPLAY", ":0"}, {"XDG_SESSION_TYPE", "x11"}}, ""},
         {"no text box", {ControlKind::Label, ControlKind::ListBox, ControlKind::CommandButton}, wayland, ""},
         {"no controls", {}, wayland, ""},
+        {"an XWayland that refuses the connection", {ControlKind::TextBox}, wayland, "", false},
+        {"the user's choice, with a display that refuses", {ControlKind::TextBox},
+         with({{"QT_QPA_PLATFORM", "xcb"}}), "", false},
     };
     for (const Case& c : cases) {
         const auto env = [&](const char* name) {
             const auto it = c.env.find(name);
             return it == c.env.end() ? std::string() : it->second;
         };
-        EXPECT_EQ(platformFor(formWith(c.controls), env), c.platform) << c.what;
+        std::vector<std::string> asked;
+        const auto answers = [&](const std::string& display) {
+            asked.push_back(display);
+            return c.answers;
+        };
+        EXPECT_EQ(platformFor(formWith(c.controls), env, answers), c.platform) << c.what;
+        for (const std::string& display : asked) EXPECT_EQ(display, env("DISPLAY")) << c.what;
     }
+}
+
+TEST(Platform, ADisplayWithNoServerDoesNotAnswer)
+{
+    EXPECT_FALSE(displayAnswers(":65001"));
+    EXPECT_FALSE(displayAnswers("no such display"));
 }
 
 }  // namespace
