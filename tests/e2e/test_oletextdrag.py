@@ -443,6 +443,38 @@ class WithAnotherProgramTest(ScreenTest):
                 self.assertEqual(self.zenity_result(zenity, window), "зенити:dragged")
         self.assertStillRunning(app)
 
+    def test_a_move_takes_the_text_out_of_text1_only_when_the_target_took_it(self):
+        """A GTK target asks for the action and takes the drop or refuses it: the text leaves
+        Text1 only for a move the target took."""
+        if self.screen.backend == "x11":
+            raise unittest.SkipTest("on X11 the source goes by the target's XdndFinished, whose cases "
+                                    "are the XDND peer's")
+        app = self.start_program()
+        cases = [  # the target's action, whether it takes the drop
+            ("copy", "take"), ("move", "take"), ("move", "refuse"), ("copy", "refuse"),
+        ]
+        for n, (action, answer) in enumerate(cases):
+            with self.subTest(action=action, answer=answer):
+                target = self.screen.start("/usr/bin/python3", os.path.join(HERE, "drop_target.py"), action, answer)
+                self.addCleanup(target.stop)
+                area = target.window().find("label", "drop here")
+                self.screen.click(*app.text1.extents().center)
+                self.screen.key("ctrl+a", "BackSpace")
+                app.type_into(app.text1, f"keep word{n}")
+                dragged = app.select_last(app.text1, 5)
+                xdnd_drag(self.screen, char_point(app.text1, len("keep ") + 2), area.extents().center)
+                said = f"took: {dragged}" if answer == "take" else "refused"
+                wait_until(lambda: said in target.stdout(), f"the target to say {said!r}")
+                kept = "keep " + ("" if (action, answer) == ("move", "take") else dragged)
+                try:  # a move takes the text out once the drag has ended
+                    wait_until(lambda: app.text1.text() == kept, f"Text1 to hold {kept!r}")
+                except TimeoutError:
+                    pass
+                app.program.sync()
+                self.assertEqual(app.text1.text(), kept)
+                target.stop()
+        self.assertStillRunning(app)
+
     def test_megabytes_of_cyrillic_lines_cross_intact(self):
         x11_only(self.screen, WAYLAND_NO_EFFECT)
         app = self.start_program()

@@ -23,6 +23,8 @@ bool platformGrabsPointer() { return !onWayland(); }
 
 bool platformShowsDragPointer() { return !onWayland(); }
 
+bool platformEndsDragWhenTargetIsDone() { return onWayland(); }
+
 bool displayAnswers(const std::string& display)
 {
     // The library writes a refusing server's reason to standard error itself; the program

@@ -17,6 +17,11 @@ bool platformGrabsPointer();
 // carries an image of what it drags.
 bool platformShowsDragPointer();
 
+// Whether a system drag's end waits until the target is done with the drop (Wayland: the
+// data source hears the drop finished or cancelled), so a target that took the text has
+// asked for it by then. An X11 drag ends at the drop; the target asks for the text after.
+bool platformEndsDragWhenTargetIsDone();
+
 // The platform a form should start on when the user chose none, or "" to leave the
 // toolkit's own choice. env(name) reads an environment variable, "" when unset.
 //

@@ -14,6 +14,7 @@
 #include "convert.h"
 #include "drag_image.h"
 #include "drag_release.h"
+#include "dragged_text.h"
 #include "formrt/form.h"
 #include "formrt/textbox.h"
 #include "platform.h"
@@ -249,7 +250,8 @@ private:
         if (!dragged.hasSelection()) return;
         const auto offer = box_.beginOLEDrag(runtime, toUtf8(selection()));
         if (!offer) return;
-        auto* mime = new QMimeData;
+        auto* mime = new DraggedText;
+        const std::shared_ptr<const bool> asked = mime->asked();
         const QString text = fromUtf8(offer->text);
         mime->setText(text);
         mime->setData(utf8TextFormat, text.toUtf8());
@@ -265,8 +267,10 @@ private:
         const Qt::DropAction done = execDrag(*drag, allowed, allowed & Qt::MoveAction ? Qt::MoveAction : Qt::CopyAction);
         if (!alive || !box_.oleDragEnded(runtime)) return;
         pointerAfterDrag();
-        // The target moved the text: it leaves this box.
-        if (done == Qt::MoveAction && (allowed & Qt::MoveAction)) dragged.removeSelectedText();
+        // The target moved the text: it leaves this box. Where the drag ends only once the
+        // target is done with the drop, a target that never asked for the text took none.
+        const bool taken = *asked || !platformEndsDragWhenTargetIsDone();
+        if (done == Qt::MoveAction && (allowed & Qt::MoveAction) && taken) dragged.removeSelectedText();
     }
 
     // The toolkit may not hear that the pointer left the box while the drag (or the box's
