@@ -25,6 +25,8 @@ bool platformShowsDragPointer() { return !onWayland(); }
 
 bool platformEndsDragWhenTargetIsDone() { return onWayland(); }
 
+bool platformChoosesDropFromKeys() { return onWayland(); }
+
 bool displayAnswers(const std::string& display)
 {
     // The library writes a refusing server's reason to standard error itself; the program

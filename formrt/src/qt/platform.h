@@ -22,6 +22,10 @@ bool platformShowsDragPointer();
 // asked for it by then. An X11 drag ends at the drop; the target asks for the text after.
 bool platformEndsDragWhenTargetIsDone();
 
+// Whether the compositor, not the drop, sees the keys held during a system drag and
+// chooses its action from them (Wayland).
+bool platformChoosesDropFromKeys();
+
 // The platform a form should start on when the user chose none, or "" to leave the
 // toolkit's own choice. env(name) reads an environment variable, "" when unset.
 //

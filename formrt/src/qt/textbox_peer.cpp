@@ -18,6 +18,7 @@
 #include "formrt/form.h"
 #include "formrt/textbox.h"
 #include "platform.h"
+#include "wayland_drag.h"
 #include "widget_peer.h"
 #include "runtime_keys.h"
 
@@ -185,7 +186,7 @@ protected:
         DataObject data = dataOf(e->mimeData());
         const QPoint at = viewport()->mapTo(this, e->position().toPoint());
         const Long effect = box_.drop(runtime, data, effectsOf(e->possibleActions()), effectsOf(e->proposedAction()),
-                                      buttonMask(e->buttons()), shiftMask(e->modifiers()),
+                                      buttonMask(e->buttons()), shiftMask(dropKeys(*e)),
                                       Single(units_.toTwips(at.x())), Single(units_.toTwips(at.y())));
         if (effect == DropEffects::None) return e->ignore();
         e->setDropAction(actionOf(effect));
@@ -263,6 +264,7 @@ private:
         }
         const Qt::DropActions allowed = actionsOf(offer->allowedEffects);
         const QPointer<TextBoxWidget> alive(this);
+        followCompositorChoice(*drag);
         // The desktop's drag runs its own event loop until the drop.
         const Qt::DropAction done = execDrag(*drag, allowed, allowed & Qt::MoveAction ? Qt::MoveAction : Qt::CopyAction);
         if (!alive || !box_.oleDragEnded(runtime)) return;
