@@ -110,10 +110,11 @@ def xdnd_drag(screen, start, end, hold=(), via=()):
     return pointers
 
 
-# What the toolkit's Wayland plugin (Qt 6.4) does not give a text drag, measured on sway.
-WAYLAND_NO_EFFECT = ("on Wayland the drag's source is not told a move: Text1 keeps text moved "
-                     "into another program")
-WAYLAND_NO_KEYS = "on Wayland the drop does not see Ctrl held: a drag between the boxes always moves"
+# What differs on the Wayland layer (sway), measured.
+WAYLAND_NO_EFFECT = ("on Wayland zenity asks for a copy of text dropped into it, so Text1 keeps it "
+                     "(a target that asks for a move is the GTK drop target's case)")
+WAYLAND_NO_KEYS = ("sway chooses a drag's action without the keys held, and the drop sees none: "
+                   "a drag between the boxes moves there with Ctrl too")
 
 
 def x11_only(screen, reason):
@@ -340,10 +341,10 @@ class DragImageTest(ScreenTest):
 
 
 class PlatformChoiceTest(ScreenTest):
-    """In a Wayland session with XWayland, a form with text boxes starts on XWayland by
-    itself, unless the user chose a platform; a form without stays on Wayland."""
+    """In a Wayland session with XWayland every program starts on Wayland, text boxes too,
+    unless the user chose a platform."""
 
-    def test_text_boxes_go_to_xwayland_unless_the_user_chose(self):
+    def test_programs_stay_on_wayland_unless_the_user_chose(self):
         if self.screen.backend != "wayland":
             raise unittest.SkipTest("a choice of Wayland sessions")
         # An X server beside the compositor stands in for its XWayland.
@@ -353,8 +354,8 @@ class PlatformChoiceTest(ScreenTest):
         self.addCleanup(lambda: (env.clear(), env.update(saved)))
         env["DISPLAY"] = display
         cases = [  # program, QT_QPA_PLATFORM, where its window shows
-            ("oletextdrag", None, "x11"),
-            ("oletextdrag", "wayland", "wayland"),
+            ("oletextdrag", None, "wayland"),
+            ("oletextdrag", "xcb", "x11"),
             ("dayroster", None, "wayland"),
         ]
         for name, platform, where in cases:
@@ -385,7 +386,7 @@ class PlatformChoiceTest(ScreenTest):
 
     def test_a_display_that_cannot_be_reached_leaves_text_boxes_on_wayland(self):
         """An XWayland that wants an authority the environment does not name (as mutter's
-        does) refuses the connection: the program must not choose it, and so not abort."""
+        does) refuses the connection: the program must not go to it, and so not abort."""
         if self.screen.backend != "wayland":
             raise unittest.SkipTest("a choice of Wayland sessions")
         authority = os.path.join(self.screen.tmp, "xwayland-authority")

@@ -1,9 +1,10 @@
 #pragma once
-// What the window system gives a form, and which one a form starts on.
-#include <functional>
-#include <string>
-
-#include "formrt/design.h"
+// What the window system gives a form.
+//
+// A form runs on the platform the toolkit chooses, natively on Wayland too: there a text
+// box's drag reaches and takes text from native programs, which it cannot from XWayland
+// on every compositor, and the runtime makes up for what the toolkit's Wayland plugin
+// does not give a drag (see platformEndsDragWhenTargetIsDone, platformChoosesDropFromKeys).
 
 namespace formrt::qt {
 
@@ -25,23 +26,5 @@ bool platformEndsDragWhenTargetIsDone();
 // Whether the compositor, not the drop, sees the keys held during a system drag and
 // chooses its action from them (Wayland).
 bool platformChoosesDropFromKeys();
-
-// The platform a form should start on when the user chose none, or "" to leave the
-// toolkit's own choice. env(name) reads an environment variable, "" when unset.
-//
-// The toolkit's Wayland plugin does not give a text box's drag and drop what it needs:
-// the source of a drag is never told that the target moved the text, and a drop does not
-// see the keys held. A form with a text box therefore starts on XWayland (the X11
-// platform) where a Wayland session offers one whose display answers(DISPLAY); one that
-// cannot be reached leaves the form on Wayland.
-std::string platformFor(const FormDesign& design, const std::function<std::string(const char*)>& env,
-                        const std::function<bool(const std::string&)>& answers);
-
-// Whether an X server takes a connection at `display`, with the authority the environment
-// names, as the toolkit's X11 platform would connect.
-bool displayAnswers(const std::string& display);
-
-// Applies platformFor to this process before the application starts.
-void choosePlatform(const FormDesign& design);
 
 }  // namespace formrt::qt
