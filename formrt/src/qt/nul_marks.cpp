@@ -5,6 +5,7 @@
 #include <QPainterPath>
 #include <QPalette>
 #include <QPlainTextEdit>
+#include <QSignalBlocker>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextLayout>
@@ -25,10 +26,11 @@ void NulMarks::measure()
         width_.setFontLetterSpacingType(QFont::AbsoluteSpacing);
         width_.setFontLetterSpacing(advances[0].x() - advances[1].x());
     }
-    if (wanted != needed_ || wanted) {
-        needed_ = wanted;
-        rehighlight();
-    }
+    needed_ = wanted;
+    // Laying the text out anew tells the editor its text changed, which it did not: no
+    // edit to report. (Also done at the start, in place of the highlighter's own later.)
+    const QSignalBlocker quiet(&editor_);
+    rehighlight();
 }
 
 void NulMarks::highlightBlock(const QString& text)
