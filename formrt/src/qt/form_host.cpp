@@ -15,6 +15,7 @@
 #include "formrt/app.h"
 #include "formrt/error.h"
 #include "runtime_keys.h"
+#include "window_icon.h"
 
 namespace formrt::qt {
 
@@ -34,7 +35,9 @@ bool FormHost::load() { return form_->raiseLoad(runtime); }
 
 void FormHost::show()
 {
-    if (!ended()) window_->show();
+    if (ended()) return;
+    window_->show();
+    showWindowIconAfterFirstFrame(*window_);
 }
 
 QWidget* FormHost::window() const { return window_.get(); }
@@ -66,6 +69,8 @@ QString showReport(const String& report)
         for (QWindow* w : QGuiApplication::allWindows()) w->setMouseGrabEnabled(false);
     while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
     QMessageBox box(QMessageBox::Critical, fromUtf8(program), line, QMessageBox::Ok);
+    box.winId();
+    showWindowIcon(box);
     box.exec();
     return line;
 }

@@ -2,13 +2,13 @@
 
 #include <QApplication>
 #include <QFileInfo>
-#include <QIcon>
 
 #include "formrt/app.h"
 #include "drag_release.h"
 #include "formrt/qt/form_host.h"
 #include "platform.h"
 #include "runtime_keys.h"
+#include "window_icon.h"
 
 namespace formrt {
 
@@ -28,12 +28,11 @@ void followDesktopDpi()
 }
 
 // The desktop knows a program by its name: its entry is NAME.desktop, its window carries
-// the icon NAME.png that lies beside the executable.
+// the icon NAME.argb that lies beside the executable.
 void identify(const QString& name, const QString& folder)
 {
     QGuiApplication::setDesktopFileName(name);
-    const QString icon = folder + '/' + name + ".png";
-    if (QFileInfo::exists(icon)) QApplication::setWindowIcon(QIcon(icon));
+    qt::loadWindowIcon(folder + '/' + name + ".argb");
 }
 
 // Every event passes here first: the release of a drag may have to wait for the target.
