@@ -7,6 +7,9 @@
 #include <QMessageBox>
 #include <QThread>
 #include <cstdio>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "convert.h"
 #include "form_window.h"
@@ -52,6 +55,15 @@ void FormHost::fail(const String& report)
     // Before the event loop runs (a failing Load) start-up sees ended() and returns; an
     // exit asked for then would be left pending for whatever loop runs next.
     if (QThread::currentThread()->loopLevel() > 0) QCoreApplication::exit(exitCode_);
+}
+
+void useProgramAllocator()
+{
+#if defined(__GLIBC__)
+    // The C library's own default, fixed: setting it stops the threshold from following the
+    // largest buffer freed so far.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
 }
 
 QString showReport(const String& report)

@@ -49,6 +49,7 @@ public:
 
 int run(int argc, char** argv, const std::function<std::unique_ptr<Form>()>& makeForm)
 {
+    qt::useProgramAllocator();
     // The platform is chosen from the form's design, before the application starts. A form
     // that fails to build is built again once the application runs, which reports the error.
     std::unique_ptr<Form> form;
