@@ -113,8 +113,9 @@ private:
 
 int main(int argc, char** argv)
 {
-    QApplication application(argc, argv);
     const bool runtime = argc > 1 && !std::strcmp(argv[1], "runtime");
+    if (runtime) formrt::qt::useProgramAllocator();  // as the program's start-up does
+    QApplication application(argc, argv);
     if (argc < 2 || (!runtime && std::strcmp(argv[1], "bare"))) {
         std::fprintf(stderr, "usage: textdrop_target runtime|bare\n");
         return 2;
