@@ -274,10 +274,10 @@ Both grow linearly with the text: from 1 to 50 MiB the drop takes
 (least squares over the medians), and peak memory above idle grows by
 {mem_slope['runtime']:.2f} MiB per MiB of text in the runtime against {mem_slope['bare']:.2f} in the bare box.
 
-Where the time goes: most of it in the toolkit's text document building its structure as
-the text goes in, one block a line (`QTextDocumentPrivate::split`, `insert_block`), the same
-calls on both sides, and in the transfer from the source; the runtime's own work, reading
-the drop's text and handing it to the box, is a few per cent.
+Where the time goes: in the transfer from the source and in the toolkit's text document
+building its structure as the text goes in, one block a line (`QTextDocumentPrivate::split`,
+`insert_block`), the same calls on both sides. The runtime is the quicker for not making
+the whole text's UTF-16 copy, twice its size, before the editor takes it.
 
 Where the memory goes (heaptrack, one 10 MiB drop on each side): the editor's document,
 about 33 MiB of text buffer and 21 MiB of blocks, alike on both sides. The bare box holds
