@@ -295,8 +295,9 @@ runtime's text and freed before the handler runs.
   instructions before the first frame: loading its image plugins to probe the file (2.2 M),
   decoding 64 K pixels (2.9 M), converting them twice and sending a 256 KiB `_NET_WM_ICON`
   (1.4 M). The build now packs the menu icon's 16 to 128 px images into `NAME.argb`, laid
-  out as `_NET_WM_ICON`, and the runtime sends that file as it is once the first paint is
-  done: 0.13 M instructions and 0.1 MiB, after the first frame.
+  out as `_NET_WM_ICON`, and the runtime sends that file as it is as the window is mapped:
+  0.13 M instructions and 0.1 MiB. (Sent after the first paint instead, it was no quicker
+  to measure, and a window manager showed its own default icon until it came.)
 - Text drop memory by a real drop (XDND, INCR): at 1 MiB 9.8 MiB above idle against the
   bare box's 8.4 (+1.4 copies). The editor was given the whole text in UTF-16 at once, as
   the bare box is, beside `Text2.Text`; and once the drop's 1 MiB buffer was freed the C

@@ -127,9 +127,20 @@ class Installed(desktop.ScreenTest):
                 self.assertEqual(entry["StartupNotify"], "true")
                 wait_until(lambda: f"remove: ID={startup_id}" in launcher.poll(), "the launch to end")
 
-                # The task bar's and window switcher's sizes, each the menu icon of that size.
-                icons = wait_until(lambda: window_icons(self.screen, window), f"the window icon of {name}")
-                self.assertEqual([i[:2] for i in icons], [(s, s) for s in WINDOW_ICON_SIZES], name)
+                # The task bar's and window switcher's sizes, each the menu icon of that size. The
+                # window manager may give a window its default icon until the program's comes.
+                sizes = [(s, s) for s in WINDOW_ICON_SIZES]
+                shown = []
+
+                def icons_at_their_sizes():
+                    shown[:] = window_icons(self.screen, window)
+                    return [i[:2] for i in shown] == sizes
+
+                try:
+                    wait_until(icons_at_their_sizes, f"the window icon of {name} at its sizes")
+                except TimeoutError:
+                    self.fail(f"{name}: the window icon's sizes are {[i[:2] for i in shown]}, not {sizes}")
+                icons = shown
                 for icon, size in zip(icons, WINDOW_ICON_SIZES):
                     expected = read_png(os.path.join(PREFIX, "share", "icons", "hicolor", f"{size}x{size}", "apps",
                                                      entry["Icon"] + ".png"))

@@ -40,7 +40,7 @@ void FormHost::show()
 {
     if (ended()) return;
     window_->show();
-    showWindowIconAfterFirstFrame(*window_);
+    showWindowIcon(*window_);
 }
 
 QWidget* FormHost::window() const { return window_.get(); }

@@ -5,7 +5,6 @@
 #include <QIcon>
 #include <QImage>
 #include <QPixmap>
-#include <QEvent>
 #include <bit>
 
 #include "x11_native.h"
@@ -67,36 +66,6 @@ void loadWindowIcon(const QString& path)
 void showWindowIcon(const QWidget& window)
 {
     if (!packedIcon().empty()) setX11WindowIcon(window, packedIcon());
-}
-
-namespace {
-
-// Sets the icon once the window's first paint is on its way to the screen.
-class AfterFirstPaint : public QObject {
-public:
-    explicit AfterFirstPaint(QWidget& window) : QObject(&window), window_(window) { window.installEventFilter(this); }
-
-    bool eventFilter(QObject*, QEvent* e) override
-    {
-        if (e->type() == QEvent::Paint) {
-            window_.removeEventFilter(this);
-            QMetaObject::invokeMethod(this, [this] {
-                showWindowIcon(window_);
-                deleteLater();
-            }, Qt::QueuedConnection);
-        }
-        return false;
-    }
-
-private:
-    QWidget& window_;
-};
-
-}  // namespace
-
-void showWindowIconAfterFirstFrame(QWidget& window)
-{
-    if (!packedIcon().empty() && onX11()) new AfterFirstPaint(window);
 }
 
 }  // namespace formrt::qt

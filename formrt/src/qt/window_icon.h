@@ -18,11 +18,9 @@ std::vector<std::uint32_t> readPackedIcon(const QString& path);
 // application icon at once.
 void loadWindowIcon(const QString& path);
 
-// Gives a shown top-level window the icon on X11 (elsewhere it has the toolkit's already).
+// Gives a shown top-level window the icon on X11 (elsewhere it has the toolkit's already):
+// one request, sent as the window is mapped, so that the window manager has it when it
+// takes the window in (one would show its own default icon meanwhile).
 void showWindowIcon(const QWidget& window);
-
-// As showWindowIcon, once the window's first frame is drawn: the desktop has the icon a
-// moment later, and the first frame waits for nothing.
-void showWindowIconAfterFirstFrame(QWidget& window);
 
 }  // namespace formrt::qt
