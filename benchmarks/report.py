@@ -225,6 +225,15 @@ window icon included.
 |---|---|---|---|---|---|---|
 """ + "\n".join(s_rows) + f"""
 
+Where mousepaint's and cornernote's start goes beyond the bare window's (callgrind, one
+start of each side of mousepaint): 1.27 M instructions more, of 28.5 M. 1.04 M of them is the
+dynamic linker binding the 510 symbols the program imports, against the bare window's 61, all
+at start as Debian's hardening asks (`-z now`, full RELRO); 0.13 M is the window icon, which
+the bare window has none of; the runtime's own work is the rest. With binding at start kept,
+that is about 4 % of these two programs' start, so their first frame sits at 1.03–1.05 ×
+the bare window's, where the machine's load moves a run's ratio by a few per cent either
+way; the three larger programs start at 1.00 × in instructions.
+
 ## Mouse and in-window drag
 
 `benchmarks/events_benchmark.cpp` (Google Benchmark, {reps} repetitions interleaved at
