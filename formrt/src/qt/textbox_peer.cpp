@@ -97,10 +97,37 @@ public:
     QString plainText() const { return withLineFeeds(document()->toRawText()); }
     QString selection() const { return withLineFeeds(textCursor().selectedText()); }
 
-    void setText(const QString& text)
+    // A large text goes in a piece at a time: all of it in UTF-16 at once would lie beside
+    // the document the editor builds from it, twice its size in UTF-8. Pieces end after a
+    // line feed, so none splits a character or a CR LF, and the text comes out as the
+    // whole decoded at once gives it.
+    void setText(const String& text)
     {
         const QSignalBlocker block(this);
-        setPlainText(text);
+        constexpr std::size_t piece = 64 * 1024;
+        if (text.size() <= piece) return setPlainText(fromUtf8(text));
+        setPlainText(QString());
+        QTextDocument* doc = document();
+        const bool undo = doc->isUndoRedoEnabled();
+        doc->setUndoRedoEnabled(false);
+        QTextCursor c(doc);
+        c.beginEditBlock();
+        for (std::size_t at = 0; at < text.size();) {
+            std::size_t end = text.size();
+            if (text.size() - at > piece) {
+                const std::size_t feed = text.find('\n', at + piece);
+                if (feed != String::npos) end = feed + 1;
+            }
+            QString part = QString::fromUtf8(text.data() + at, qsizetype(end - at));
+            // Decoding drops a byte order mark that begins its input: only the text's own.
+            if (at > 0 && text.compare(at, 3, "\xEF\xBB\xBF") == 0) part.prepend(QChar(0xFEFF));
+            c.insertText(part);
+            at = end;
+        }
+        c.endEditBlock();
+        doc->setUndoRedoEnabled(undo);
+        doc->setModified(false);
+        moveCursor(QTextCursor::Start);
     }
 
     void setAcceptsDrops(bool accepts)
@@ -334,7 +361,7 @@ class TextBoxWidgetPeer : public WidgetPeer<TextBoxPeer, TextBoxWidget> {
 public:
     using WidgetPeer::WidgetPeer;
 
-    void setText(const String& text) override { w()->setText(fromUtf8(text)); }
+    void setText(const String& text) override { w()->setText(text); }
     String selectedText() const override { return toUtf8(w()->selection()); }
     void setAcceptsDrops(Boolean accepts) override { w()->setAcceptsDrops(accepts); }
     void insertAt(const String& text, Single x, Single y) override

@@ -11,7 +11,9 @@
 #include <QPointF>
 #include <QSize>
 #include <QWidget>
+#include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace formrt::qt {
 
@@ -26,5 +28,16 @@ QPointF exactPosition(const QWidget& window, const QWidget& receiver, const QMou
 // The outer size of a shown top-level window in device pixels, frame included (the window
 // manager's _NET_FRAME_EXTENTS; none where it sets none); nothing when not on X11.
 std::optional<QSize> outerDeviceSize(const QWidget& window);
+
+// Whether the application runs on the X11 platform.
+bool onX11();
+
+// Asks the server for the icon property's atom, so that setting the icon later waits for
+// no answer.
+void askX11WindowIconAtom();
+
+// Sets the shown top-level window's _NET_WM_ICON to `images` (its cardinals as they are);
+// nothing when not on X11.
+void setX11WindowIcon(const QWidget& window, const std::vector<std::uint32_t>& images);
 
 }  // namespace formrt::qt
