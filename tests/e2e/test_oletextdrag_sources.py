@@ -338,5 +338,47 @@ class LateAnswerTest(Sources):
         self.ends_cleanly()
 
 
+class FinishTest(Sources):
+    AREA = desktop.Rect(500, 300, 200, 150)
+
+    def test_a_move_leaves_text1_only_when_the_target_finishes_it_as_one(self):
+        # The target answers every position with a move (a copy with Ctrl). What it did comes
+        # at the end: its XdndFinished says whether it took the drop and how (XDND 5). A bridge
+        # to another window system that delivered nothing answers "move" all the same.
+        cases = [  # what its XdndFinished says, the XDND version it speaks, keys held, Text1 after
+            ("taken as a move", "move", 5, (), "one "),
+            ("taken as a copy", "copy", 5, (), "one two"),
+            ("not taken", "refused", 5, (), "one two"),
+            ("not taken, though naming a move", "refused move", 5, (), "one two"),
+            ("never finished", None, 5, (), "one two"),
+            ("done, in XDND 4, which says no more: its last answer stands", "move", 4, (), "one "),
+            # Ctrl held at the release asked for a copy, and the target answered so; a target
+            # that reads the keys again once they are let go may still finish it as a move.
+            ("answered a copy, finished as a move", "move", 5, ("ctrl",), "one two"),
+        ]
+        self.screen.click(*self.text1.extents().center)
+        for what, finish, version, keys, left in cases:
+            with self.subTest(what):
+                if self.text1.text() != "one two":
+                    self.screen.click(*self.text1.extents().center)
+                    self.screen.key("ctrl+a", "BackSpace")
+                    self.screen.xdotool("type", "--delay", "30", "one two")
+                    self.holds(self.text1, "one two", "Text1 to hold the typed text")
+                self.screen.key("ctrl+End", *["shift+Left"] * 3)
+                wait_until(lambda: selected(self.text1) == "two", "'two' to be selected")
+                with XdndTarget(self.screen.display, self.AREA, keys_decide=True, finish=finish,
+                                version=version) as target:
+                    self.screen.drag(char_point(self.text1, 5), self.AREA.center, modifiers=keys, steps=15,
+                                     pause=0.03 * SLOW)
+                    self.assertEqual(target.wait_drop(), b"two")
+                    self.assertEqual(target.actions[-1], "XdndActionCopy" if keys else "XdndActionMove")
+                    self.program.sync()
+                    self.holds(self.text1, left, f"Text1 to hold {left!r}")
+                    self.screen.settle(0.3)
+                    self.program.sync()
+                    self.assertEqual(self.text1.text(), left)
+        self.ends_cleanly()
+
+
 if __name__ == "__main__":
     desktop.main(globals(), window_manager=True)  # which closes the window at Alt+F4

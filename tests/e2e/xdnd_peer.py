@@ -218,12 +218,19 @@ class XdndTarget:
     refuses(x, y), given, names the root points it refuses; answer_delay holds each answer
     back that long, as a busy program answers; keys_decide makes it answer as a program on
     the toolkit does, by the keys held as it answers (a copy with Ctrl, else a move). It
-    keeps what it was told: the positions, and each message's name in order (events)."""
+    keeps what it was told: the positions, and each message's name in order (events).
 
-    def __init__(self, display_name, rect, refuses=None, answer_delay=0.0, keys_decide=False):
+    finish says what its XdndFinished tells once it has the text, whatever it answered
+    before: "copy" or "move" (taken so), "refused" (not taken), "refused move" (not taken,
+    yet naming a move), or None (it never finishes);
+    version is the XDND version it announces, which below 5 gives the finish no flags."""
+
+    def __init__(self, display_name, rect, refuses=None, answer_delay=0.0, keys_decide=False,
+                 finish="copy", version=XDND_VERSION):
         self.refuses = refuses or (lambda x, y: False)
         self.answer_delay = answer_delay
         self.keys_decide = keys_decide
+        self.finish, self.version = finish, version
         self.positions = []  # root points of the positions, in order
         self.actions = []  # the action each position asked for
         self.answered = 0  # positions answered so far
@@ -235,7 +242,7 @@ class XdndTarget:
             rect.x, rect.y, rect.width, rect.height, 0, X.CopyFromParent, X.InputOutput,
             X.CopyFromParent, background_pixel=screen.white_pixel, override_redirect=True,
             event_mask=X.PropertyChangeMask | X.StructureNotifyMask)
-        self.window.change_property(self.atom("XdndAware"), Xatom.ATOM, 32, [XDND_VERSION])
+        self.window.change_property(self.atom("XdndAware"), Xatom.ATOM, 32, [version])
         self.window.map()
         self.d.sync()
         self.received = None
@@ -314,8 +321,14 @@ class XdndTarget:
                     value = self.window.get_full_property(prop, X.AnyPropertyType)
                     got = bytes(value.value) if value is not None else b""
                     self.window.delete_property(prop)
-                self._send(source, "XdndFinished",
-                           [self.window.id, 1 if got is not None else 0,
-                            self.atom("XdndActionCopy") if got is not None else 0, 0, 0])
+                taken = got is not None and self.finish in ("copy", "move")
+                if self.finish is None:
+                    pass
+                elif self.version < 5:
+                    self._send(source, "XdndFinished", [self.window.id, 0, 0, 0, 0])
+                else:
+                    action = self.atom("XdndActionMove" if self.finish.endswith("move") else "XdndActionCopy")
+                    named = action if taken or self.finish == "refused move" else 0
+                    self._send(source, "XdndFinished", [self.window.id, int(taken), named, 0, 0])
                 self.received = got if got is not None else b"<refused>"
                 source, drop_time = None, None

@@ -9,8 +9,12 @@
 #include <QRect>
 #include <QTimer>
 #include <QWindow>
+#include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -22,6 +26,11 @@ namespace {
 
 // How long a target may take to answer before the release goes by what the toolkit has.
 constexpr int answerWaitMs = 2000;
+// Drops on other programs whose target has not said yet what it did: a few at most.
+constexpr std::size_t unfinishedDropsKept = 8;
+
+enum Atom { Status, Finished, Aware, ActionMove, AtomCount };
+constexpr std::array<const char*, AtomCount> atomNames = {"XdndStatus", "XdndFinished", "XdndAware", "XdndActionMove"};
 
 bool isMouseInput(const QEvent& e)
 {
@@ -59,9 +68,16 @@ public:
         running = this;
         answerer_ = 0;
         sameAnswer_ = QRect();
-        awaiting_ = untold_ = false;
+        awaiting_ = untold_ = releasedOverOwn_ = false;
         const Qt::DropAction done = drag.exec(allowed, preferred);
         running = nullptr;
+        lastUnfinished_ = done != Qt::IgnoreAction && answerer_ && !releasedOverOwn_;
+        if (lastUnfinished_) {
+            // A window's id may be a new window's once the old one is gone: its last drop is the one a finish ends.
+            std::erase_if(unfinished_, [this](const UnfinishedDrop& d) { return d.target == answerer_; });
+            unfinished_.push_back({++lastDrop_, answerer_, xdndVersion(answerer_) >= 5, done, {}});
+            if (unfinished_.size() > unfinishedDropsKept) unfinished_.pop_front();
+        }
         // Ended otherwise (Escape) while a release waited: it goes to the window as usual.
         if (release_) deliverRelease();
         return done;
@@ -80,6 +96,7 @@ public:
             return false;
         }
         if (event->type() != QEvent::MouseButtonRelease) return false;
+        releasedOverOwn_ = QApplication::topLevelAt(mouse->globalPosition().toPoint()) != nullptr;
         if (!(awaiting_ || untold_) || !answererHolds(*static_cast<QWindow*>(receiver), mouse->globalPosition()))
             return false;
         receiver_ = receiver;
@@ -88,13 +105,23 @@ public:
         return true;
     }
 
+    // Calls `took` once the last drag's target has said what it did.
+    void whenFinished(Qt::DropAction done, QObject* context, std::function<void(Qt::DropAction)> took)
+    {
+        if (!lastUnfinished_) return took(done);
+        for (UnfinishedDrop& drop : unfinished_)
+            if (drop.id == lastDrop_) drop.waiting.emplace_back(context, std::move(took));
+    }
+
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
     {
-        if (running != this || type != "xcb_generic_event_t") return false;
+        if (type != "xcb_generic_event_t") return false;
         const auto* event = static_cast<const xcb_generic_event_t*>(message);
         if ((event->response_type & 0x7f) != XCB_CLIENT_MESSAGE) return false;
         const auto* m = reinterpret_cast<const xcb_client_message_event_t*>(event);
-        if (m->type != statusAtom_ || m->format != 32) return false;
+        if (m->format != 32) return false;
+        if (m->type == atoms_[Finished]) finished(m->data.data32);
+        if (m->type != atoms_[Status] || running != this) return false;
         // Answers from this program's own windows never come this way: the toolkit
         // answers those at once, in process.
         answerer_ = m->data.data32[0];
@@ -112,17 +139,25 @@ private:
     {
         auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
         if (!x11 || !x11->connection()) return nullptr;
-        static const char name[] = "XdndStatus";
         xcb_connection_t* c = x11->connection();
-        xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof name - 1, name), nullptr);
-        if (!atom) return nullptr;
-        auto* gate = new ReleaseGate(c, atom->atom);  // lives as long as the application's connection
-        free(atom);
+        std::array<xcb_intern_atom_cookie_t, AtomCount> asked;
+        for (std::size_t i = 0; i < AtomCount; ++i)
+            asked[i] = xcb_intern_atom(c, 0, std::uint16_t(std::strlen(atomNames[i])), atomNames[i]);
+        std::array<xcb_atom_t, AtomCount> atoms{};
+        bool all = true;
+        for (std::size_t i = 0; i < AtomCount; ++i) {
+            xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(c, asked[i], nullptr);
+            all = all && atom;
+            if (atom) atoms[i] = atom->atom;
+            free(atom);
+        }
+        if (!all) return nullptr;
+        auto* gate = new ReleaseGate(c, atoms);  // lives as long as the application's connection
         qGuiApp->installNativeEventFilter(gate);
         return gate;
     }
 
-    ReleaseGate(xcb_connection_t* c, xcb_atom_t statusAtom) : connection_(c), statusAtom_(statusAtom)
+    ReleaseGate(xcb_connection_t* c, const std::array<xcb_atom_t, AtomCount>& atoms) : connection_(c), atoms_(atoms)
     {
         wait_.setSingleShot(true);
         connect(&wait_, &QTimer::timeout, this, [this] { deliverRelease(); });
@@ -187,6 +222,37 @@ private:
         wait_.start(answerWaitMs);
     }
 
+    // The XDND version a target window speaks; one that does not say is taken to speak the latest.
+    int xdndVersion(xcb_window_t window) const
+    {
+        xcb_get_property_reply_t* aware = xcb_get_property_reply(
+            connection_, xcb_get_property(connection_, 0, window, atoms_[Aware], XCB_ATOM_ATOM, 0, 1), nullptr);
+        int version = 5;
+        if (aware && aware->format == 32 && xcb_get_property_value_length(aware) == 4)
+            version = int(*static_cast<const std::uint32_t*>(xcb_get_property_value(aware)));
+        free(aware);
+        return version;
+    }
+
+    // A target's XdndFinished: from XDND 5 on it says whether the target took the drop, and
+    // the action it did; before, only that it is done, and the last answer stands. A move
+    // is one both by the answer for the release point (the keys held then) and by the finish.
+    void finished(const std::uint32_t* d)
+    {
+        for (auto drop = unfinished_.begin(); drop != unfinished_.end(); ++drop) {
+            if (drop->target != d[0]) continue;
+            Qt::DropAction took = drop->toolkit;
+            if (drop->finishSays && !(d[1] & 1))
+                took = Qt::IgnoreAction;
+            else if (drop->finishSays && d[2] != atoms_[ActionMove])
+                took = Qt::CopyAction;
+            for (auto& [context, call] : drop->waiting)
+                if (context) QTimer::singleShot(0, context, [call = std::move(call), took] { call(took); });
+            unfinished_.erase(drop);
+            return;
+        }
+    }
+
     void deliverRelease()
     {
         wait_.stop();
@@ -204,9 +270,22 @@ private:
         delivering_ = false;
     }
 
+    // A drop on another program's window whose target has not said yet what it did.
+    struct UnfinishedDrop {
+        std::uint64_t id;
+        xcb_window_t target;
+        bool finishSays;           // XDND 5: the finish tells whether and how the drop was taken
+        Qt::DropAction toolkit;    // what the toolkit's drag reported
+        std::vector<std::pair<QPointer<QObject>, std::function<void(Qt::DropAction)>>> waiting;
+    };
+
     xcb_connection_t* connection_;
-    xcb_atom_t statusAtom_;
+    std::array<xcb_atom_t, AtomCount> atoms_;
     bool delivering_ = false;
+    bool releasedOverOwn_ = false;  // the release was over one of this program's windows
+    std::deque<UnfinishedDrop> unfinished_;
+    std::uint64_t lastDrop_ = 0;
+    bool lastUnfinished_ = false;  // the last drag's drop waits for its target's finish
     xcb_window_t answerer_ = 0;
     QRect sameAnswer_;  // root pixels
     QPointer<QObject> receiver_;
@@ -223,6 +302,12 @@ Qt::DropAction execDrag(QDrag& drag, Qt::DropActions allowed, Qt::DropAction pre
 {
     if (ReleaseGate* gate = ReleaseGate::instance()) return gate->exec(drag, allowed, preferred);
     return drag.exec(allowed, preferred);
+}
+
+void whenDropFinished(Qt::DropAction done, QObject* context, std::function<void(Qt::DropAction)> took)
+{
+    if (ReleaseGate* gate = ReleaseGate::instance()) return gate->whenFinished(done, context, std::move(took));
+    took(done);
 }
 
 bool holdForDragRelease(QObject* receiver, QEvent* event)

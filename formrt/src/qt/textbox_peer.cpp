@@ -265,8 +265,12 @@ private:
         const Qt::DropAction done = execDrag(*drag, allowed, allowed & Qt::MoveAction ? Qt::MoveAction : Qt::CopyAction);
         if (!alive || !box_.oleDragEnded(runtime)) return;
         pointerAfterDrag();
-        // The target moved the text: it leaves this box.
-        if (done == Qt::MoveAction && (allowed & Qt::MoveAction)) dragged.removeSelectedText();
+        if (!(allowed & Qt::MoveAction)) return;
+        // The target moved the text: it leaves this box. The cursor follows edits made while
+        // another program's target is still at work.
+        whenDropFinished(done, this, [dragged](Qt::DropAction took) mutable {
+            if (took == Qt::MoveAction) dragged.removeSelectedText();
+        });
     }
 
     // The toolkit may not hear that the pointer left the box while the drag (or the box's
