@@ -169,6 +169,37 @@ class FailingSourceTest(Sources):
         self.ends_cleanly()
 
 
+class MoveTest(Sources):
+    def test_a_move_asks_the_source_to_delete_the_text_before_the_drop_finishes(self):
+        # XDND's move: the target converts the selection to DELETE, naming the drop's time,
+        # and then finishes. A source that never answers holds the finish back 2 s at most.
+        cases = [  # keys held at the drop, whether the source answers DELETE, the finish's action
+            ("no key: a move", (), True, "XdndActionMove"),
+            ("Ctrl: a copy", ("ctrl",), True, "XdndActionCopy"),
+            ("a move, the source never answering", (), False, "XdndActionMove"),
+        ]
+        for what, keys, answers, action in cases:
+            with self.subTest(what):
+                s = self.source()
+                self.screen.key_down(*keys)
+                try:
+                    # As a source does, it asks for the action the keys held stand for.
+                    self.assertEqual(s.offer(self.target, self.text2.extents().center, action=action), (True, action))
+                    s.drop()
+                    started = time.monotonic()
+                    s.serve(what.encode(), until=lambda: s.finished is not None, timeout=desktop.TIMEOUT,
+                            unanswered=() if answers else ("DELETE",))
+                    took = time.monotonic() - started
+                finally:
+                    self.screen.key_up(*keys)
+                self.assertEqual((s.finished.accepted, s.finished.action), (True, action))
+                asked = [r for r in s.asked_before_finish if r[0] == "DELETE"]
+                self.assertEqual(asked, [("DELETE", s.time)] if action == "XdndActionMove" else [])
+                self.assertLess(took, 2.0 + 1.0 * SLOW, "the finish waits for the source 2 s at most")
+                self.holds(self.text2, what, "Text2 to hold the dropped text")
+        self.ends_cleanly()
+
+
 class NulOutTest(Sources):
     def test_nul_characters_pasted_into_text1_leave_it_in_a_drag_unchanged(self):
         payload = "ab\0cd\0\0e"

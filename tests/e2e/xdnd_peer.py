@@ -46,6 +46,7 @@ class XdndSource:
         self.requests = []      # (target atom name, time) of each data request heard
         self.statuses = []      # (accepted, action name) of each XdndStatus
         self.finished = None
+        self.asked_before_finish = None  # the requests heard before the XdndFinished
         self.answered = 0       # requests answered
         self.target = None
         self.time = X.CurrentTime
@@ -112,18 +113,19 @@ class XdndSource:
 
     # --- answering the target's requests -------------------------------------------------
 
-    def serve(self, payload, until, timeout=20.0, answer="data", delay=0.0, piece_delay=0.0):
+    def serve(self, payload, until, timeout=20.0, answer="data", delay=0.0, piece_delay=0.0, unanswered=()):
         """Handles events until until() is true, answering each request for the dropped data:
         answer "data" gives payload (by INCR when it is large), "refuse" says the data is not
         there, "ignore" never answers. delay holds each answer back, and piece_delay each
-        piece of an INCR transfer, as a busy program would."""
+        piece of an INCR transfer, as a busy program would. Requests for the targets named in
+        unanswered (e.g. "DELETE") are never answered."""
         deadline = time.monotonic() + timeout
         while not until():
             if time.monotonic() > deadline:
                 raise TimeoutError("timed out serving the drop")
             for e in self._events(min(0.05, max(0.0, deadline - time.monotonic()))):
                 if e.type == X.SelectionRequest:
-                    if answer == "ignore":
+                    if answer == "ignore" or self._name(e.target) in unanswered:
                         continue
                     if delay:
                         time.sleep(delay)
@@ -190,6 +192,7 @@ class XdndSource:
             elif self._is_message(e, "XdndFinished"):
                 data = e.data[1]
                 self.finished = Finished(bool(data[1] & 1), self._name(data[2]))
+                self.asked_before_finish = list(self.requests)
             elif e.type == X.SelectionRequest:
                 self.requests.append((self._name(e.target), e.time))
             elif e.type == X.PropertyNotify and e.atom == self.atom("_XDND_SOURCE_TIME"):

@@ -14,6 +14,7 @@
 #include "convert.h"
 #include "drag_image.h"
 #include "drag_release.h"
+#include "drop_delete.h"
 #include "formrt/form.h"
 #include "formrt/textbox.h"
 #include "platform.h"
@@ -100,6 +101,7 @@ public:
 
     void setAcceptsDrops(bool accepts)
     {
+        if (accepts) watchDropsFromOtherPrograms();
         setAcceptDrops(accepts);
         viewport()->setAcceptDrops(accepts);
     }
@@ -187,6 +189,8 @@ protected:
                                       buttonMask(e->buttons()), shiftMask(e->modifiers()),
                                       Single(units_.toTwips(at.x())), Single(units_.toTwips(at.y())));
         if (effect == DropEffects::None) return e->ignore();
+        // Another program's text moved here: it goes from there before the drop is done.
+        if (effect == DropEffects::Move && !e->source()) askDropSourceToDelete();
         e->setDropAction(actionOf(effect));
         e->accept();
     }
