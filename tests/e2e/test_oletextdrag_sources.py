@@ -9,6 +9,8 @@ import subprocess
 import time
 import warnings
 
+from Xlib import X, display
+
 import desktop
 from desktop import SLOW, Atspi, wait_until
 from xdnd_peer import XdndSource, XdndTarget
@@ -321,6 +323,7 @@ class LateAnswerTest(Sources):
                         wait_until(lambda: target.answered >= told_answers, "the target's answer")
                         self.screen.settle(0.3)
                     self.screen.release()
+                    released = time.monotonic()
                     if drops:
                         self.assertEqual(target.wait_drop(), b"one two")
                     else:
@@ -408,6 +411,88 @@ class FinishTest(Sources):
                     self.screen.settle(0.3)
                     self.program.sync()
                     self.assertEqual(self.text1.text(), left)
+        self.ends_cleanly()
+
+
+class PlainWindow:
+    """A window of the test's own that takes no drops (not XDND-aware), above all others,
+    as a terminal's window is."""
+
+    def __init__(self, display_name, rect):
+        self.d = display.Display(display_name)
+        screen = self.d.screen()
+        self.window = screen.root.create_window(rect.x, rect.y, rect.width, rect.height, 0, X.CopyFromParent,
+                                                X.InputOutput, X.CopyFromParent, background_pixel=screen.black_pixel,
+                                                override_redirect=True)
+        self.window.map()
+        self.window.configure(stack_mode=X.Above)
+        self.d.sync()
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.d.close()
+        return False
+
+
+class CoveredTargetTest(Sources):
+    TARGET = desktop.Rect(500, 300, 200, 150)
+    COVER = desktop.Rect(480, 280, 120, 190)  # over the target's left half
+
+    def test_a_release_over_a_window_that_takes_no_drops_drops_nothing_under_it(self):
+        # The target of a drag is the window under the pointer; the one the plain window
+        # covers must not take a drop released over the plain window.
+        cases = [  # the point the drag passes, where it ends, whether the target takes the drop there
+            ("over the plain window, above the target", None, (550, 375), False),
+            ("over the target beside the plain window", None, (650, 375), True),
+            ("over the target, then the plain window", (650, 375), (550, 375), False),
+        ]
+        for what, via, end, drops in cases:
+            with self.subTest(what):
+                if self.text1.text() != "one two":
+                    self.screen.click(*self.text1.extents().center)
+                    self.screen.xdotool("type", "--delay", "30", "one two")
+                    self.holds(self.text1, "one two", "Text1 to hold the typed text")
+                self.screen.click(*self.text1.extents().center)
+                self.screen.key("ctrl+a")
+                wait_until(lambda: selected(self.text1) == "one two", "all of Text1 to be selected")
+                with XdndTarget(self.screen.display, self.TARGET, keys_decide=True, finish="move") as target, \
+                        PlainWindow(self.screen.display, self.COVER):
+                    start = char_point(self.text1, 2)
+                    self.screen.move(*start)
+                    self.screen.press()
+                    for a, b in ((start, via), (via, end)) if via else ((start, end),):
+                        for i in range(1, 16):
+                            self.screen.move(round(a[0] + (b[0] - a[0]) * i / 15), round(a[1] + (b[1] - a[1]) * i / 15))
+                            time.sleep(0.03 * SLOW)
+                        if b == via:
+                            wait_until(lambda: target.answered and target.positions[-1] == via, "the target's answer")
+                    self.screen.move(end[0] + 1, end[1])
+                    self.screen.move(*end)
+                    self.program.sync()
+                    if drops:
+                        wait_until(lambda: target.answered and target.positions[-1] == end, "the target's answer")
+                    else:  # the pointer shows that no drop is taken there
+                        wait_until(lambda: self.screen.cursor().name in ("not-allowed", "dnd-none", "forbidden"),
+                                   "the pointer of no drop")
+                    self.screen.release()
+                    released = time.monotonic()
+                    if drops:
+                        self.assertEqual(target.wait_drop(), b"one two")
+                        self.holds(self.text1, "", "a move to take the text out of Text1")
+                    else:
+                        self.program.sync()
+                        self.screen.settle(0.3)
+                        told = [p for p in target.positions if self.COVER.contains(*p)]
+                        self.assertEqual(told, [], "the target was told nothing of the plain window's pixels")
+                        self.assertNotIn("XdndDrop", target.events)
+                        self.holds(self.text1, "one two", "Text1 to keep its text")
+                wait_until(lambda: self.screen.cursor().name not in ("not-allowed", "dnd-move", "dnd-copy", "dnd-none"),
+                           "the drag to end")
+                # The window that stands in for no target answers at once: the release waits
+                # for no answer (up to 2 s).
+                self.assertLess(time.monotonic() - released, 1.0 * SLOW, "the drag ends at the release")
         self.ends_cleanly()
 
 

@@ -20,6 +20,8 @@
 #include <vector>
 #include <xcb/xcb.h>
 
+#include "no_target.h"
+
 namespace formrt::qt {
 
 namespace {
@@ -71,6 +73,7 @@ public:
         awaiting_ = untold_ = releasedOverOwn_ = false;
         const Qt::DropAction done = drag.exec(allowed, preferred);
         running = nullptr;
+        noTarget_.hide();
         lastUnfinished_ = done != Qt::IgnoreAction && answerer_ && !releasedOverOwn_;
         if (lastUnfinished_) {
             // A window's id may be a new window's once the old one is gone: its last drop is the one a finish ends.
@@ -92,6 +95,8 @@ public:
         }
         const auto* mouse = static_cast<const QMouseEvent*>(event);
         if (event->type() == QEvent::MouseMove) {
+            // Before the toolkit looks for the target there.
+            noTarget_.follow((mouse->globalPosition() * static_cast<QWindow*>(receiver)->devicePixelRatio()).toPoint());
             followMove(mouse->globalPosition());
             return false;
         }
@@ -120,6 +125,7 @@ public:
         if ((event->response_type & 0x7f) != XCB_CLIENT_MESSAGE) return false;
         const auto* m = reinterpret_cast<const xcb_client_message_event_t*>(event);
         if (m->format != 32) return false;
+        if (noTarget_.answer(*m)) return true;
         if (m->type == atoms_[Finished]) finished(m->data.data32);
         if (m->type != atoms_[Status] || running != this) return false;
         // Answers from this program's own windows never come this way: the toolkit
@@ -157,7 +163,8 @@ private:
         return gate;
     }
 
-    ReleaseGate(xcb_connection_t* c, const std::array<xcb_atom_t, AtomCount>& atoms) : connection_(c), atoms_(atoms)
+    ReleaseGate(xcb_connection_t* c, const std::array<xcb_atom_t, AtomCount>& atoms)
+        : connection_(c), atoms_(atoms), noTarget_(c)
     {
         wait_.setSingleShot(true);
         connect(&wait_, &QTimer::timeout, this, [this] { deliverRelease(); });
@@ -281,6 +288,7 @@ private:
 
     xcb_connection_t* connection_;
     std::array<xcb_atom_t, AtomCount> atoms_;
+    NoTargetWindow noTarget_;
     bool delivering_ = false;
     bool releasedOverOwn_ = false;  // the release was over one of this program's windows
     std::deque<UnfinishedDrop> unfinished_;
