@@ -54,6 +54,10 @@ bool isMouseInput(const QEvent& e)
 // the release. An answer already fresh is left alone: the target may read the keys as it
 // answers, and those held at the release are the ones that count. Input that comes while
 // the release is held is delivered after it, in order.
+//
+// A drop on another program is done when that program's XdndFinished says so: whether it
+// took the drop and what it did. The toolkit's drag reports the last answer while the
+// pointer moved, which a target that then fails to fetch the text contradicts at the finish.
 class ReleaseGate;
 ReleaseGate* running = nullptr;  // the gate of the drag under way, if any
 
