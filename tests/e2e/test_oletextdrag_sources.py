@@ -379,19 +379,24 @@ class FinishTest(Sources):
         # The target answers every position with a move (a copy with Ctrl). What it did comes
         # at the end: its XdndFinished says whether it took the drop and how (XDND 5). A bridge
         # to another window system that delivered nothing answers "move" all the same.
-        cases = [  # what its XdndFinished says, the XDND version it speaks, keys held, Text1 after
-            ("taken as a move", "move", 5, (), "one "),
-            ("taken as a copy", "copy", 5, (), "one two"),
-            ("not taken", "refused", 5, (), "one two"),
-            ("not taken, though naming a move", "refused move", 5, (), "one two"),
-            ("never finished", None, 5, (), "one two"),
-            ("done, in XDND 4, which says no more: its last answer stands", "move", 4, (), "one "),
+        cases = [  # what the target does (XdndTarget's options), keys held, Text1 after the drop
+            ("taken as a move", dict(finish="move"), (), "one "),
+            ("taken as a copy", dict(finish="copy"), (), "one two"),
+            ("not taken", dict(finish="refused"), (), "one two"),
+            ("not taken, though naming a move", dict(finish="refused move"), (), "one two"),
+            ("never finished", dict(finish=None), (), "one two"),
+            ("done, in XDND 4, which says no more: its last answer stands", dict(finish="move", version=4), (),
+             "one "),
             # Ctrl held at the release asked for a copy, and the target answered so; a target
             # that reads the keys again once they are let go may still finish it as a move.
-            ("answered a copy, finished as a move", "move", 5, ("ctrl",), "one two"),
+            ("answered a copy, finished as a move", dict(finish="move"), ("ctrl",), "one two"),
+            ("asked for naming no time, taken as a move", dict(finish="move", asks="with no time"), (), "one "),
+            # mutter's bridge to Wayland asks for the formats first; given none, it took no
+            # text, and yet finished the drop as a move.
+            ("asked for as a bridge asks, taken as a move", dict(finish="move", asks="as a bridge"), (), "one "),
         ]
         self.screen.click(*self.text1.extents().center)
-        for what, finish, version, keys, left in cases:
+        for what, does, keys, left in cases:
             with self.subTest(what):
                 if self.text1.text() != "one two":
                     self.screen.click(*self.text1.extents().center)
@@ -400,8 +405,7 @@ class FinishTest(Sources):
                     self.holds(self.text1, "one two", "Text1 to hold the typed text")
                 self.screen.key("ctrl+End", *["shift+Left"] * 3)
                 wait_until(lambda: selected(self.text1) == "two", "'two' to be selected")
-                with XdndTarget(self.screen.display, self.AREA, keys_decide=True, finish=finish,
-                                version=version) as target:
+                with XdndTarget(self.screen.display, self.AREA, keys_decide=True, **does) as target:
                     self.screen.drag(char_point(self.text1, 5), self.AREA.center, modifiers=keys, steps=15,
                                      pause=0.03 * SLOW)
                     self.assertEqual(target.wait_drop(), b"two")

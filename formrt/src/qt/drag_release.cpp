@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QRect>
@@ -21,6 +22,7 @@
 #include <xcb/xcb.h>
 
 #include "no_target.h"
+#include "x11_native.h"
 
 namespace formrt::qt {
 
@@ -31,8 +33,10 @@ constexpr int answerWaitMs = 2000;
 // Drops on other programs whose target has not said yet what it did: a few at most.
 constexpr std::size_t unfinishedDropsKept = 8;
 
-enum Atom { Status, Finished, Aware, ActionMove, AtomCount };
-constexpr std::array<const char*, AtomCount> atomNames = {"XdndStatus", "XdndFinished", "XdndAware", "XdndActionMove"};
+enum Atom { Status, Finished, Aware, ActionMove, Selection, Targets, Utf8String, Utf8Text, PlainText, Latin1String, Text, AtomCount };
+constexpr std::array<const char*, AtomCount> atomNames = {
+    "XdndStatus", "XdndFinished", "XdndAware", "XdndActionMove", "XdndSelection", "TARGETS",
+    "UTF8_STRING", "text/plain;charset=utf-8", "text/plain", "STRING", "TEXT"};
 
 bool isMouseInput(const QEvent& e)
 {
@@ -58,6 +62,15 @@ bool isMouseInput(const QEvent& e)
 // A drop on another program is done when that program's XdndFinished says so: whether it
 // took the drop and what it did. The toolkit's drag reports the last answer while the
 // pointer moved, which a target that then fails to fetch the text contradicts at the finish.
+//
+// Until then the drag's text is there for any request for it that names no time or a time
+// since the drag began, and its formats for any that asks. The toolkit's drag never tells
+// its formats (TARGETS), and hands its text only to a request it can match to the drag by
+// the time of a position or of the drop, or by the target's window. mutter's bridge to
+// Wayland asks for the formats as the drag begins, and for the text, naming the time the
+// drag took the selection, once the drop is made: refused both, it handed the Wayland
+// program no text, and still finished the drop as a move. A request naming an earlier
+// time is for an earlier drag's drop, and the toolkit's.
 class ReleaseGate;
 ReleaseGate* running = nullptr;  // the gate of the drag under way, if any
 
@@ -75,6 +88,9 @@ public:
         answerer_ = 0;
         sameAnswer_ = QRect();
         awaiting_ = untold_ = releasedOverOwn_ = false;
+        text_ = drag.mimeData() ? drag.mimeData()->data(QStringLiteral("text/plain;charset=utf-8")) : QByteArray();
+        // The toolkit takes the selection at a time no earlier than the last pointer report.
+        began_ = lastPointerTime();
         const Qt::DropAction done = drag.exec(allowed, preferred);
         running = nullptr;
         noTarget_.hide();
@@ -85,6 +101,7 @@ public:
             unfinished_.push_back({++lastDrop_, answerer_, xdndVersion(answerer_) >= 5, done, {}});
             if (unfinished_.size() > unfinishedDropsKept) unfinished_.pop_front();
         }
+        if (!lastUnfinished_) text_.clear();
         // Ended otherwise (Escape) while a release waited: it goes to the window as usual.
         if (release_) deliverRelease();
         return done;
@@ -126,6 +143,8 @@ public:
     {
         if (type != "xcb_generic_event_t") return false;
         const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7f) == XCB_SELECTION_REQUEST)
+            return serve(*reinterpret_cast<const xcb_selection_request_event_t*>(event));
         if ((event->response_type & 0x7f) != XCB_CLIENT_MESSAGE) return false;
         const auto* m = reinterpret_cast<const xcb_client_message_event_t*>(event);
         if (m->format != 32) return false;
@@ -259,9 +278,50 @@ private:
                 took = Qt::CopyAction;
             for (auto& [context, call] : drop->waiting)
                 if (context) QTimer::singleShot(0, context, [call = std::move(call), took] { call(took); });
+            if (drop->id == lastDrop_) text_.clear();
             unfinished_.erase(drop);
             return;
         }
+    }
+
+    // Answers a request for the last drag's selection, while the drag runs or its drop is
+    // not finished: for its formats, or for its text naming no time or a time since the drag
+    // began. Any other request is the toolkit's.
+    bool serve(const xcb_selection_request_event_t& request)
+    {
+        if (text_.isNull() || request.selection != atoms_[Selection]) return false;
+        const bool sinceDragBegan = std::int32_t(request.time - began_) >= 0;
+        if (request.target != atoms_[Targets] && request.time != XCB_CURRENT_TIME && !sinceDragBegan) return false;
+        const xcb_atom_t property = request.property != XCB_NONE ? request.property : request.target;
+        const xcb_atom_t t = request.target;
+        bool given = true;
+        if (t == atoms_[Targets]) {
+            const std::array<xcb_atom_t, 6> offered = {atoms_[Targets], atoms_[Utf8String], atoms_[Utf8Text],
+                                                       atoms_[PlainText], atoms_[Latin1String], atoms_[Text]};
+            xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, request.requestor, property, XCB_ATOM_ATOM, 32,
+                                std::uint32_t(offered.size()), offered.data());
+        } else if (t == atoms_[Utf8String] || t == atoms_[Utf8Text] || t == atoms_[PlainText] ||
+                   t == atoms_[Latin1String] || t == atoms_[Text]) {
+            const bool latin1 = t == atoms_[Latin1String] || t == atoms_[Text];
+            const QByteArray bytes = latin1 ? QString::fromUtf8(text_).toLatin1() : text_;
+            // What one request cannot carry is refused: the toolkit's drag cannot carry it either.
+            given = std::uint64_t(bytes.size()) + 64 <= std::uint64_t(xcb_get_maximum_request_length(connection_)) * 4;
+            if (given)
+                xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, request.requestor, property, t, 8,
+                                    std::uint32_t(bytes.size()), bytes.constData());
+        } else {
+            given = false;
+        }
+        xcb_selection_notify_event_t notify{};
+        notify.response_type = XCB_SELECTION_NOTIFY;
+        notify.time = request.time;
+        notify.requestor = request.requestor;
+        notify.selection = request.selection;
+        notify.target = t;
+        notify.property = given ? property : xcb_atom_t(XCB_NONE);
+        xcb_send_event(connection_, 0, request.requestor, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&notify));
+        xcb_flush(connection_);
+        return true;
     }
 
     void deliverRelease()
@@ -298,6 +358,8 @@ private:
     std::deque<UnfinishedDrop> unfinished_;
     std::uint64_t lastDrop_ = 0;
     bool lastUnfinished_ = false;  // the last drag's drop waits for its target's finish
+    QByteArray text_;              // the last drag's text, while it may still be asked for
+    xcb_timestamp_t began_ = 0;    // no later than the time the last drag took the selection
     xcb_window_t answerer_ = 0;
     QRect sameAnswer_;  // root pixels
     QPointer<QObject> receiver_;
