@@ -192,7 +192,7 @@ TEST_F(Paint, PointerStoredPointAndDrawingAfterEachEventAndButton)
             formrt::MouseHandler& handler = c.event == Down ? form().MouseDown
                                             : c.event == Move ? form().MouseMove
                                                               : form().MouseUp;
-            ASSERT_TRUE(form().dispatch(formrt::runtime, [&] { handler(c.button, 0, x, y); }));
+            ASSERT_TRUE(form().runEvent(formrt::runtime, [&] { handler(c.button, 0, x, y); }));
 
             EXPECT_EQ(form().MousePointer.get(), c.after[s]);
             EXPECT_EQ(shownPointer(), c.after[s]);
@@ -351,9 +351,9 @@ TEST_F(Paint, ThePressPointIsRoundedHalvesToEven)
     } cases[] = {{2.5f, 2}, {3.5f, 4}, {-2.5f, -2}, {-3.5f, -4}, {0.5f, 0}, {1.5f, 2}, {299.4f, 299}, {299.6f, 300}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.twips);
-        ASSERT_TRUE(form().dispatch(formrt::runtime, [&] { form().MouseDown(1, 0, c.twips, 7); }));
+        ASSERT_TRUE(form().runEvent(formrt::runtime, [&] { form().MouseDown(1, 0, c.twips, 7); }));
         EXPECT_EQ(std::make_pair(form().StartX, form().StartY), std::make_pair(c.stored, 7));
-        ASSERT_TRUE(form().dispatch(formrt::runtime, [&] { form().MouseDown(1, 0, 7, c.twips); }));
+        ASSERT_TRUE(form().runEvent(formrt::runtime, [&] { form().MouseDown(1, 0, 7, c.twips); }));
         EXPECT_EQ(std::make_pair(form().StartX, form().StartY), std::make_pair(7, c.stored));
     }
 }

@@ -185,9 +185,10 @@ protected:
     {
         DataObject data = dataOf(e->mimeData());
         const QPoint at = viewport()->mapTo(this, e->position().toPoint());
-        const Long effect = box_.drop(runtime, data, effectsOf(e->possibleActions()), effectsOf(e->proposedAction()),
-                                      buttonMask(e->buttons()), shiftMask(e->modifiers()),
-                                      Single(units_.toTwips(at.x())), Single(units_.toTwips(at.y())));
+        const Long effect = box_.drop(runtime, data,
+                                      {effectsOf(e->possibleActions()), effectsOf(e->proposedAction()),
+                                       buttonMask(e->buttons()), shiftMask(e->modifiers()),
+                                       Single(units_.toTwips(at.x())), Single(units_.toTwips(at.y()))});
         if (effect == DropEffects::None) return e->ignore();
         // Another program's text moved here: it goes from there before the drop is done.
         if (effect == DropEffects::Move && !e->source()) askDropSourceToDelete();
