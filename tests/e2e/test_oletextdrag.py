@@ -449,10 +449,10 @@ class WithAnotherProgramTest(ScreenTest):
     def test_megabytes_of_cyrillic_lines_cross_intact(self):
         x11_only(self.screen, WAYLAND_NO_EFFECT)
         app = self.start_program()
-        # zenity -> Text2, by drag and drop.
+        # zenity -> Text2, by drag and drop, copied: zenity keeps it for the clipboard.
         zenity, window, view = self.start_zenity(BIG)
         self.select_all_in(zenity, view)
-        xdnd_drag(self.screen, char_point(view, 3), app.text2.extents().center)
+        xdnd_drag(self.screen, char_point(view, 3), app.text2.extents().center, ("ctrl",))
         self.waitForText(app.text2, BIG, "Text2 to take all of it")
 
         # Into Text1 by the clipboard, then Text1 -> an empty zenity, copied.

@@ -323,7 +323,6 @@ class LateAnswerTest(Sources):
                         wait_until(lambda: target.answered >= told_answers, "the target's answer")
                         self.screen.settle(0.3)
                     self.screen.release()
-                    released = time.monotonic()
                     if drops:
                         self.assertEqual(target.wait_drop(), b"one two")
                     else:
@@ -444,6 +443,32 @@ class CoveredTargetTest(Sources):
     TARGET = desktop.Rect(500, 300, 200, 150)
     COVER = desktop.Rect(480, 280, 120, 190)  # over the target's left half
 
+    def select_typed_text(self):
+        if self.text1.text() != "one two":
+            self.screen.click(*self.text1.extents().center)
+            self.screen.key("ctrl+a", "BackSpace")
+            self.screen.xdotool("type", "--delay", "30", "one two")
+            self.holds(self.text1, "one two", "Text1 to hold the typed text")
+        self.screen.click(*self.text1.extents().center)
+        self.screen.key("ctrl+a")
+        wait_until(lambda: selected(self.text1) == "one two", "all of Text1 to be selected")
+
+    def carry_selection(self, via, end, answered):
+        """Presses on Text1's selection and moves in steps through via (where the target is
+        let answer) to end, and a pixel on and back; the button stays held."""
+        start = char_point(self.text1, 2)
+        self.screen.move(*start)
+        self.screen.press()
+        for a, b in ((start, via), (via, end)) if via else ((start, end),):
+            for i in range(1, 16):
+                self.screen.move(round(a[0] + (b[0] - a[0]) * i / 15), round(a[1] + (b[1] - a[1]) * i / 15))
+                time.sleep(0.03 * SLOW)
+            if b == via:
+                wait_until(lambda: answered(via), "the target's answer")
+        self.screen.move(end[0] + 1, end[1])
+        self.screen.move(*end)
+        self.program.sync()
+
     def test_a_release_over_a_window_that_takes_no_drops_drops_nothing_under_it(self):
         # The target of a drag is the window under the pointer; the one the plain window
         # covers must not take a drop released over the plain window.
@@ -454,27 +479,10 @@ class CoveredTargetTest(Sources):
         ]
         for what, via, end, drops in cases:
             with self.subTest(what):
-                if self.text1.text() != "one two":
-                    self.screen.click(*self.text1.extents().center)
-                    self.screen.xdotool("type", "--delay", "30", "one two")
-                    self.holds(self.text1, "one two", "Text1 to hold the typed text")
-                self.screen.click(*self.text1.extents().center)
-                self.screen.key("ctrl+a")
-                wait_until(lambda: selected(self.text1) == "one two", "all of Text1 to be selected")
+                self.select_typed_text()
                 with XdndTarget(self.screen.display, self.TARGET, keys_decide=True, finish="move") as target, \
                         PlainWindow(self.screen.display, self.COVER):
-                    start = char_point(self.text1, 2)
-                    self.screen.move(*start)
-                    self.screen.press()
-                    for a, b in ((start, via), (via, end)) if via else ((start, end),):
-                        for i in range(1, 16):
-                            self.screen.move(round(a[0] + (b[0] - a[0]) * i / 15), round(a[1] + (b[1] - a[1]) * i / 15))
-                            time.sleep(0.03 * SLOW)
-                        if b == via:
-                            wait_until(lambda: target.answered and target.positions[-1] == via, "the target's answer")
-                    self.screen.move(end[0] + 1, end[1])
-                    self.screen.move(*end)
-                    self.program.sync()
+                    self.carry_selection(via, end, lambda p: target.answered and target.positions[-1] == p)
                     if drops:
                         wait_until(lambda: target.answered and target.positions[-1] == end, "the target's answer")
                     else:  # the pointer shows that no drop is taken there
@@ -497,6 +505,37 @@ class CoveredTargetTest(Sources):
                 # The window that stands in for no target answers at once: the release waits
                 # for no answer (up to 2 s).
                 self.assertLess(time.monotonic() - released, 1.0 * SLOW, "the drag ends at the release")
+        self.ends_cleanly()
+
+    def test_a_second_instance_under_a_window_that_takes_no_drops_takes_none_there(self):
+        other = self.screen.start(os.path.join(BIN_DIR, "oletextdrag", "oletextdrag"))
+        self.addCleanup(other.stop)
+        window = wait_until(other.x_windows, "the second window")[0]
+        self.screen.move_window(window, 500, 0)
+        _, other_text2 = sorted(other.window().find_all("text"), key=lambda n: n.extents().x)
+        box = other_text2.extents()
+        cover = desktop.Rect(box.x - 10, box.y - 10, box.width // 2 + 10, box.height + 20)
+        covered, beside = (box.x + box.width // 4, box.center[1]), (box.x + 3 * box.width // 4, box.center[1])
+        cases = [  # where the drag ends, whether the other Text2 takes the drop
+            ("over the plain window, above the other Text2", covered, False),
+            ("over the other Text2 beside the plain window", beside, True),
+        ]
+        for what, end, drops in cases:
+            with self.subTest(what):
+                self.select_typed_text()
+                with PlainWindow(self.screen.display, cover):
+                    self.carry_selection(None, end, None)
+                    self.screen.release()
+                    if drops:
+                        wait_until(lambda: other_text2.text() == "one two", "the other Text2 to take the drop")
+                        self.holds(self.text1, "", "a move to take the text out of Text1")
+                    else:
+                        other.sync()
+                        self.program.sync()
+                        self.screen.settle(0.3)
+                        self.assertEqual(other_text2.text(), "", "the covered Text2 took nothing")
+                        self.holds(self.text1, "one two", "Text1 to keep its text")
+        self.assertEqual((other.stderr(), self.program.stderr()), ("", ""))
         self.ends_cleanly()
 
 
