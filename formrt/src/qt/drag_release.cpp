@@ -33,7 +33,10 @@ constexpr int answerWaitMs = 2000;
 // Drops on other programs whose target has not said yet what it did: a few at most.
 constexpr std::size_t unfinishedDropsKept = 8;
 
-enum Atom { Status, Finished, Aware, ActionMove, Selection, Targets, Utf8String, Utf8Text, PlainText, Latin1String, Text, AtomCount };
+enum Atom {
+    Status, Finished, Aware, ActionMove, Selection, Targets, Utf8String, Utf8Text, PlainText, Latin1String, Text,
+    AtomCount
+};
 constexpr std::array<const char*, AtomCount> atomNames = {
     "XdndStatus", "XdndFinished", "XdndAware", "XdndActionMove", "XdndSelection", "TARGETS",
     "UTF8_STRING", "text/plain;charset=utf-8", "text/plain", "STRING", "TEXT"};
@@ -96,7 +99,8 @@ public:
         noTarget_.hide();
         lastUnfinished_ = done != Qt::IgnoreAction && answerer_ && !releasedOverOwn_;
         if (lastUnfinished_) {
-            // A window's id may be a new window's once the old one is gone: its last drop is the one a finish ends.
+            // A window's id may be a new window's once the old one is gone: its last drop is the
+            // one a finish ends.
             std::erase_if(unfinished_, [this](const UnfinishedDrop& d) { return d.target == answerer_; });
             unfinished_.push_back({++lastDrop_, answerer_, xdndVersion(answerer_) >= 5, done, {}});
             if (unfinished_.size() > unfinishedDropsKept) unfinished_.pop_front();

@@ -27,7 +27,8 @@ xcb_atom_t atom(xcb_connection_t* c, const char* name)
 
 xcb_window_t selectionOwner(xcb_connection_t* c, xcb_atom_t selection)
 {
-    xcb_get_selection_owner_reply_t* reply = xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr);
+    xcb_get_selection_owner_reply_t* reply =
+        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr);
     const xcb_window_t owner = reply ? reply->owner : xcb_window_t(XCB_NONE);
     free(reply);
     return owner;

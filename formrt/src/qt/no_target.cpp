@@ -55,8 +55,10 @@ bool NoTargetWindow::takesNoDrops(QPoint root) const
         if (child == XCB_NONE) return window != root_;
         if (window == root_ && ours(child)) return false;
         window = child;
-        const xcb_get_property_cookie_t awareAsked = xcb_get_property(connection_, 0, window, aware_, XCB_GET_PROPERTY_TYPE_ANY, 0, 0);
-        const xcb_get_property_cookie_t proxyAsked = xcb_get_property(connection_, 0, window, proxy, XCB_GET_PROPERTY_TYPE_ANY, 0, 0);
+        const xcb_get_property_cookie_t awareAsked =
+            xcb_get_property(connection_, 0, window, aware_, XCB_GET_PROPERTY_TYPE_ANY, 0, 0);
+        const xcb_get_property_cookie_t proxyAsked =
+            xcb_get_property(connection_, 0, window, proxy, XCB_GET_PROPERTY_TYPE_ANY, 0, 0);
         xcb_get_property_reply_t* aware = xcb_get_property_reply(connection_, awareAsked, nullptr);
         xcb_get_property_reply_t* proxied = xcb_get_property_reply(connection_, proxyAsked, nullptr);
         const bool takes = (aware && aware->type != XCB_NONE) || (proxied && proxied->type != XCB_NONE);
