@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace formrt::qt {
 
@@ -26,8 +27,9 @@ xcb_atom_t atom(xcb_connection_t* c, const char* name)
 }  // namespace
 
 NoTargetWindow::NoTargetWindow(xcb_connection_t* c)
-    : connection_(c), aware_(atom(c, "XdndAware")), position_(atom(c, "XdndPosition")), drop_(atom(c, "XdndDrop")),
-      status_(atom(c, "XdndStatus")), finished_(atom(c, "XdndFinished"))
+    : connection_(c), aware_(atom(c, "XdndAware")), proxy_(atom(c, "XdndProxy")), wmState_(atom(c, "WM_STATE")),
+      position_(atom(c, "XdndPosition")), drop_(atom(c, "XdndDrop")), status_(atom(c, "XdndStatus")),
+      finished_(atom(c, "XdndFinished"))
 {
     if (const xcb_setup_t* setup = xcb_get_setup(c)) root_ = xcb_setup_roots_iterator(setup).data->root;
 }
@@ -39,34 +41,81 @@ bool NoTargetWindow::ours(xcb_window_t window) const
                        [window](const QWindow* w) { return w->handle() && xcb_window_t(w->winId()) == window; });
 }
 
-// Whether the window under the point is another program's, and neither it nor any window
-// inside it under the point is XDND-aware (or names a proxy). Over the bare desktop and over
-// this program's own windows the toolkit's drag knows what to do.
+bool NoTargetWindow::takesDrops(xcb_window_t window) const
+{
+    const xcb_get_property_cookie_t awareAsked =
+        xcb_get_property(connection_, 0, window, aware_, XCB_GET_PROPERTY_TYPE_ANY, 0, 0);
+    const xcb_get_property_cookie_t proxyAsked =
+        xcb_get_property(connection_, 0, window, proxy_, XCB_GET_PROPERTY_TYPE_ANY, 0, 0);
+    xcb_get_property_reply_t* aware = xcb_get_property_reply(connection_, awareAsked, nullptr);
+    xcb_get_property_reply_t* proxied = xcb_get_property_reply(connection_, proxyAsked, nullptr);
+    const bool takes = (aware && aware->type != XCB_NONE) || (proxied && proxied->type != XCB_NONE);
+    free(aware);
+    free(proxied);
+    return takes;
+}
+
+// The program's window in a window manager's frame: the one below it that has WM_STATE.
+xcb_window_t NoTargetWindow::clientIn(xcb_window_t frame) const
+{
+    std::vector<xcb_window_t> level{frame};
+    for (int depth = 0; depth < 3 && !level.empty(); ++depth) {
+        std::vector<xcb_window_t> below;
+        for (const xcb_window_t w : level) {
+            xcb_get_property_reply_t* state = xcb_get_property_reply(
+                connection_, xcb_get_property(connection_, 0, w, wmState_, XCB_GET_PROPERTY_TYPE_ANY, 0, 0), nullptr);
+            const bool client = state && state->type != XCB_NONE;
+            free(state);
+            if (client) return w;
+            xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection_, xcb_query_tree(connection_, w), nullptr);
+            if (!tree) continue;
+            const xcb_window_t* children = xcb_query_tree_children(tree);
+            below.insert(below.end(), children, children + xcb_query_tree_children_length(tree));
+            free(tree);
+        }
+        level = std::move(below);
+    }
+    return XCB_NONE;
+}
+
+// Whether the top-level window under the point is another program's, and neither it, nor
+// any window inside it under the point, nor the program's window in its frame is
+// XDND-aware (or names a proxy). Over the bare desktop and over this program's own windows
+// the toolkit's drag knows what to do.
 bool NoTargetWindow::takesNoDrops(QPoint root) const
 {
-    static const xcb_atom_t proxy = atom(connection_, "XdndProxy");
-    xcb_window_t window = root_;
+    xcb_window_t window = root_, top = XCB_NONE;
     for (int level = 0; level < deepestLevel; ++level) {
         const xcb_translate_coordinates_cookie_t childAsked =
             xcb_translate_coordinates(connection_, root_, window, std::int16_t(root.x()), std::int16_t(root.y()));
         xcb_translate_coordinates_reply_t* under = xcb_translate_coordinates_reply(connection_, childAsked, nullptr);
         const xcb_window_t child = under ? under->child : xcb_window_t(XCB_NONE);
         free(under);
-        if (child == XCB_NONE) return window != root_;
+        if (child == XCB_NONE) break;
         if (window == root_ && ours(child)) return false;
+        if (window == root_) top = child;
         window = child;
-        const xcb_get_property_cookie_t awareAsked =
-            xcb_get_property(connection_, 0, window, aware_, XCB_GET_PROPERTY_TYPE_ANY, 0, 0);
-        const xcb_get_property_cookie_t proxyAsked =
-            xcb_get_property(connection_, 0, window, proxy, XCB_GET_PROPERTY_TYPE_ANY, 0, 0);
-        xcb_get_property_reply_t* aware = xcb_get_property_reply(connection_, awareAsked, nullptr);
-        xcb_get_property_reply_t* proxied = xcb_get_property_reply(connection_, proxyAsked, nullptr);
-        const bool takes = (aware && aware->type != XCB_NONE) || (proxied && proxied->type != XCB_NONE);
-        free(aware);
-        free(proxied);
-        if (takes) return false;
+        if (takesDrops(window)) return false;
     }
-    return true;
+    if (top == XCB_NONE) return false;
+    // Under the frame around an aware program's window, where the frame hides part of it,
+    // that window is the target; on the frame beside it, the target would refuse.
+    const xcb_window_t client = clientIn(top);
+    return client == XCB_NONE || !takesDrops(client) || !holds(client, root);
+}
+
+bool NoTargetWindow::holds(xcb_window_t window, QPoint root) const
+{
+    const xcb_translate_coordinates_cookie_t placeAsked =
+        xcb_translate_coordinates(connection_, root_, window, std::int16_t(root.x()), std::int16_t(root.y()));
+    const xcb_get_geometry_cookie_t sizeAsked = xcb_get_geometry(connection_, window);
+    xcb_translate_coordinates_reply_t* place = xcb_translate_coordinates_reply(connection_, placeAsked, nullptr);
+    xcb_get_geometry_reply_t* size = xcb_get_geometry_reply(connection_, sizeAsked, nullptr);
+    const bool inside = place && size && place->dst_x >= 0 && place->dst_y >= 0 && place->dst_x < size->width &&
+                        place->dst_y < size->height;
+    free(place);
+    free(size);
+    return inside;
 }
 
 void NoTargetWindow::follow(QPoint root)
