@@ -538,6 +538,32 @@ class CoveredTargetTest(Sources):
         self.assertEqual((other.stderr(), self.program.stderr()), ("", ""))
         self.ends_cleanly()
 
+    def test_a_release_on_a_title_bar_drops_nothing_under_it(self):
+        # The second window's frame covers a target below it: released on its title bar, the
+        # drag's target is the second window, which takes no drop there.
+        other = self.screen.start(os.path.join(BIN_DIR, "oletextdrag", "oletextdrag"))
+        self.addCleanup(other.stop)
+        window = wait_until(other.x_windows, "the second window")[0]
+        self.screen.move_window(window, 500, 200)
+        client = other.window().extents()
+        title = (client.x + 40, client.y - 8)
+        self.select_typed_text()
+        target = XdndTarget(self.screen.display, desktop.Rect(client.x, client.y - 40, 120, 60))
+        target.window.configure(stack_mode=X.Below)  # under every window
+        target.d.sync()
+        with target:
+            self.carry_selection(None, title, None)
+            wait_until(lambda: self.screen.cursor().name in ("not-allowed", "dnd-none", "forbidden"),
+                       "the pointer of no drop")
+            self.screen.release()
+            self.program.sync()
+            self.screen.settle(0.3)
+            self.assertEqual([p for p in target.positions if p[1] < client.y], [], "told of the title bar")
+            self.assertNotIn("XdndDrop", target.events)
+        self.holds(self.text1, "one two", "Text1 to keep its text")
+        self.assertEqual(other.stderr(), "")
+        self.ends_cleanly()
+
 
 if __name__ == "__main__":
     desktop.main(globals(), window_manager=True)  # which closes the window at Alt+F4
