@@ -426,6 +426,40 @@ class WithAnotherProgramTest(ScreenTest):
         self.assertEqual(app.text1.text(), "")
         self.assertStillRunning(app)
 
+    def test_a_move_from_a_gtk_program_takes_the_text_out_of_it_and_a_copy_leaves_it(self):
+        x11_only(self.screen, "on Wayland the compositor tells the source what the drop did")
+        app = self.start_program()
+        text = "из GTK"
+        # GTK's sources delete what they moved when the target asks them to, before it
+        # finishes the drop, as XDND's move says.
+        cases = [  # the source, keys held at the drop, whether OLEDragDrop reports a move
+            ("zenity's text view", "zenity", (), True),
+            ("zenity's text view", "zenity", ("ctrl",), False),
+            ("a GTK drag source", "source", (), True),
+            ("a GTK drag source", "source", ("ctrl",), False),
+        ]
+        for what, kind, keys, moved in cases:
+            with self.subTest(what, keys=keys):
+                if kind == "zenity":
+                    source, window, view = self.start_zenity(text)
+                    self.select_all_in(source, view)
+                    start = char_point(view, 3)
+                else:
+                    source, handle = self.start_drag_source(text.encode(), "UTF8_STRING")
+                    start = handle.extents().center
+                xdnd_drag(self.screen, start, app.text2.extents().center, keys)
+                self.waitForText(app.text2, text, "Text2 to take the text")
+                if kind == "zenity":
+                    left = "" if moved else text
+                    self.waitForText(view, left, f"zenity to hold {left!r}")
+                    self.assertEqual(self.zenity_result(source, window), left)
+                else:
+                    wait_until(lambda: "end:" in source.stdout(), "the drag to end")
+                    self.assertEqual(source.stdout().startswith("delete\nend:"), moved, source.stdout())
+                    self.assertEqual(source.stdout().count("delete"), int(moved), source.stdout())
+                    source.stop()
+        self.assertStillRunning(app)
+
     def test_text1_dragged_into_zenity(self):
         x11_only(self.screen, WAYLAND_NO_EFFECT)
         app = self.start_program()
@@ -479,10 +513,10 @@ class WithAnotherProgramTest(ScreenTest):
     def test_megabytes_of_cyrillic_lines_cross_intact(self):
         x11_only(self.screen, WAYLAND_NO_EFFECT)
         app = self.start_program()
-        # zenity -> Text2, by drag and drop.
+        # zenity -> Text2, by drag and drop, copied: zenity keeps it for the clipboard.
         zenity, window, view = self.start_zenity(BIG)
         self.select_all_in(zenity, view)
-        xdnd_drag(self.screen, char_point(view, 3), app.text2.extents().center)
+        xdnd_drag(self.screen, char_point(view, 3), app.text2.extents().center, ("ctrl",))
         self.waitForText(app.text2, BIG, "Text2 to take all of it")
 
         # Into Text1 by the clipboard, then Text1 -> an empty zenity, copied.

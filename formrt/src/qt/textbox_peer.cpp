@@ -16,6 +16,7 @@
 #include "drag_image.h"
 #include "drag_release.h"
 #include "dragged_text.h"
+#include "drop_delete.h"
 #include "formrt/form.h"
 #include "formrt/textbox.h"
 #include "nul_marks.h"
@@ -132,6 +133,7 @@ public:
 
     void setAcceptsDrops(bool accepts)
     {
+        if (accepts) watchDropsFromOtherPrograms();
         setAcceptDrops(accepts);
         viewport()->setAcceptDrops(accepts);
     }
@@ -239,6 +241,8 @@ protected:
                                        buttonMask(e->buttons()), shiftMask(dropKeys(*e)),
                                        Single(units_.toTwips(at.x())), Single(units_.toTwips(at.y()))});
         if (effect == DropEffects::None) return e->ignore();
+        // Another program's text moved here: it goes from there before the drop is done.
+        if (effect == DropEffects::Move && !e->source()) askDropSourceToDelete();
         e->setDropAction(actionOf(effect));
         e->accept();
     }
@@ -319,10 +323,14 @@ private:
         const Qt::DropAction done = execDrag(*drag, allowed, allowed & Qt::MoveAction ? Qt::MoveAction : Qt::CopyAction);
         if (!alive || !box_.oleDragEnded(runtime)) return;
         pointerAfterDrag();
+        if (!(allowed & Qt::MoveAction)) return;
         // The target moved the text: it leaves this box. Where the drag ends only once the
         // target is done with the drop, a target that never asked for the text took none.
+        // The cursor follows edits made while another program's target is still at work.
         const bool taken = *asked || !platformEndsDragWhenTargetIsDone();
-        if (done == Qt::MoveAction && (allowed & Qt::MoveAction) && taken) dragged.removeSelectedText();
+        whenDropFinished(done, this, [dragged, taken](Qt::DropAction took) mutable {
+            if (took == Qt::MoveAction && taken) dragged.removeSelectedText();
+        });
     }
 
     // The toolkit may not hear that the pointer left the box while the drag (or the box's

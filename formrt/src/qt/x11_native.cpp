@@ -62,6 +62,8 @@ public:
         return false;
     }
 
+    xcb_timestamp_t lastTime() const { return reports_[(next_ + reports_.size() - 1) % reports_.size()].time; }
+
     const Report* find(xcb_window_t window, xcb_timestamp_t time, QPointF logical, double ratio) const
     {
         for (std::size_t i = 0; i < reports_.size(); ++i) {
@@ -102,6 +104,12 @@ private:
 }  // namespace
 
 void watchPointerReports() { XPointerReports::instance(); }
+
+std::uint32_t lastPointerTime()
+{
+    const XPointerReports* reports = XPointerReports::instance();
+    return reports ? reports->lastTime() : 0;
+}
 
 QPointF exactPosition(const QWidget& window, const QWidget& receiver, const QMouseEvent& event)
 {

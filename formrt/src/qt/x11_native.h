@@ -20,6 +20,9 @@ namespace formrt::qt {
 // Starts keeping the X server's pointer reports, before the first mouse event arrives.
 void watchPointerReports();
 
+// The server's time of the last pointer report handled (0 before the first).
+std::uint32_t lastPointerTime();
+
 // The position of a mouse event in `window`'s logical pixels (window is a top-level
 // widget), exact at any scale: the event's own device position where the platform gave
 // one, else the window's unrounded position of it.
