@@ -128,16 +128,23 @@ protected:
     void mousePressEvent(QMouseEvent* e) override
     {
         const QPoint at = e->position().toPoint();
-        if (e->button() == Qt::LeftButton && !(e->modifiers() & Qt::ShiftModifier) && onSelection(at)) {
-            if (box_.OLEDragMode == OLEDragModes::Automatic) {
-                // Held on the selection: a drag if the mouse moves, a click if it does not.
-                pressedOnSelection_ = true;
-                pressedAt_ = at;
-                setFocus(Qt::MouseFocusReason);
-                return;
-            }
-            // The editor would drag the selection by itself; a text box selects anew.
-            setTextCursor(cursorForPosition(at));
+        if (e->button() != Qt::LeftButton) return QPlainTextEdit::mousePressEvent(e);
+        const bool extends = e->modifiers() & Qt::ShiftModifier;
+        if (!extends && box_.OLEDragMode == OLEDragModes::Automatic && onSelection(at)) {
+            // Held on the selection: a drag if the mouse moves, a click if it does not.
+            pressedOnSelection_ = true;
+            pressedAt_ = at;
+            setFocus(Qt::MouseFocusReason);
+            return;
+        }
+        // The editor begins a drag of its own, past OLEStartDrag, from a press it counts on
+        // the selection (by a looser test than onSelection: the margins and the ends of the
+        // lines count too). It sees no selection at a press, so it begins none: a press
+        // selects anew from where it is, or extends from the selection's anchor.
+        QTextCursor c = textCursor();
+        if (c.hasSelection()) {
+            c.setPosition(extends ? c.anchor() : cursorForPosition(at).position());
+            setTextCursor(c);
         }
         QPlainTextEdit::mousePressEvent(e);
     }
@@ -173,6 +180,18 @@ protected:
         if (!pressedOnSelection_) return QPlainTextEdit::mouseReleaseEvent(e);
         setTextCursor(cursorForPosition(pressedAt_));
         pressedOnSelection_ = false;
+    }
+
+    // The editor's auto-scroll ticks with a move of its own making that says the left button
+    // is held. Once the button is up (its release went to a drag or a menu), a tick would
+    // select, or drag, with no button held: the editor's press ends instead, and the ticks.
+    void timerEvent(QTimerEvent* e) override
+    {
+        if (QGuiApplication::mouseButtons() & Qt::LeftButton) return QPlainTextEdit::timerEvent(e);
+        const QPointF global = QCursor::pos();
+        QMouseEvent release(QEvent::MouseButtonRelease, viewport()->mapFromGlobal(global), global, Qt::LeftButton,
+                            Qt::NoButton, QGuiApplication::keyboardModifiers());
+        QPlainTextEdit::mouseReleaseEvent(&release);
     }
 
     void dragEnterEvent(QDragEnterEvent* e) override { answer(e); }
