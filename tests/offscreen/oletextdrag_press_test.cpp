@@ -164,6 +164,7 @@ const Selection selections[] = {
     {"a word inside a line", QStringLiteral("one two three"), 4, 7},
     {"the end of a line and the start of the next", QStringLiteral("one two\nthree four"), 4, 13},
     {"whole lines", QStringLiteral("one\ntwo\nthree"), 0, 13},
+    {"across the wrap of a line", QStringLiteral("9 vplq3yu1l5 vbh"), 10, 16},
 };
 
 // Every pixel of the box down to a little below the text: a press begins a drag exactly
