@@ -217,13 +217,17 @@ class XdndTarget:
 
     refuses(x, y), given, names the root points it refuses; answer_delay holds each answer
     back that long, as a busy program answers; keys_decide makes it answer as a program on
-    the toolkit does, by the keys held as it answers (a copy with Ctrl, else a move). It
-    keeps what it was told: the positions, and each message's name in order (events)."""
+    the toolkit does, by the keys held as it answers (a copy with Ctrl, else a move);
+    same_answer makes each answer hold for the whole window, which then wants no positions
+    inside it. It keeps what it was told: the positions, and each message's name in order
+    (events)."""
 
-    def __init__(self, display_name, rect, refuses=None, answer_delay=0.0, keys_decide=False):
+    def __init__(self, display_name, rect, refuses=None, answer_delay=0.0, keys_decide=False, same_answer=False):
         self.refuses = refuses or (lambda x, y: False)
         self.answer_delay = answer_delay
         self.keys_decide = keys_decide
+        # XdndStatus's rectangle, root x and y, width and height packed in pairs of 16 bits.
+        self.rect = [rect.x << 16 | rect.y, rect.width << 16 | rect.height] if same_answer else [0, 0]
         self.positions = []  # root points of the positions, in order
         self.actions = []  # the action each position asked for
         self.answered = 0  # positions answered so far
@@ -296,10 +300,10 @@ class XdndTarget:
                     if self.answer_delay:
                         self._stop.wait(self.answer_delay)
                     if self.refuses(x, y):
-                        self._send(source, "XdndStatus", [self.window.id, 0, 0, 0, 0])
+                        self._send(source, "XdndStatus", [self.window.id, 0, *self.rect, 0])
                     else:
                         action = "XdndActionCopy" if not self.keys_decide or self._ctrl_held() else "XdndActionMove"
-                        self._send(source, "XdndStatus", [self.window.id, 1, 0, 0, self.atom(action)])
+                        self._send(source, "XdndStatus", [self.window.id, 1, *self.rect, self.atom(action)])
                     self.answered += 1
                 elif kind == "XdndLeave":
                     source = None
