@@ -44,6 +44,7 @@ default_floating_border normal
 for_window [title=".*"] floating enable
 for_window [app_id="zenity"] move position 600 0
 for_window [title="drag source"] move position 400 300
+for_window [title="drop target"] move position 400 300
 focus_on_window_activation focus
 """
 
