@@ -5,15 +5,16 @@
 #include <QCursor>
 #include <QDrag>
 #include <QDropEvent>
+#include <QImage>
 #include <QMimeData>
 #include <QPainter>
-#include <QTextBlock>
-#include <QTextLayout>
-#include <cmath>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QSignalBlocker>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QWindow>
+#include <cmath>
 
 #include "convert.h"
 #include "drag_image.h"
@@ -145,8 +146,8 @@ protected:
         }
         // The editor begins a drag of its own, past OLEStartDrag, from a press it counts on
         // the selection (by a looser test than onSelection: the margins and the space beyond
-        // the ends of the lines count too). It sees no selection at a press, so it begins none: a press
-        // selects anew from where it is, or extends from the selection's anchor.
+        // the ends of the lines count too). It sees no selection at a press, so it begins
+        // none: a press selects anew from where it is, or extends from the selection's anchor.
         QTextCursor c = textCursor();
         if (c.hasSelection()) {
             c.setPosition(extends ? c.anchor() : cursorForPosition(at).position());
