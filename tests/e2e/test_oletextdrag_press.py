@@ -142,9 +142,6 @@ class PressTest(desktop.ScreenTest):
                     wait_until(lambda: moved() or kept(), "the text to move whole or stay")
                 self.screen.settle(0.4)  # a stray tick of the editor would begin a drag by now
                 self.program.sync()
-                self.assertTrue(moved() or kept(), f"Text1 {text(self.text1)!r}, Text2 {text(self.text2)!r}")
-                if not on_selection:
-                    self.assertTrue(kept(), "a press beside the selection drags nothing")
                 for place, p in (("form", form_point), ("text", text_point)):
                     self.screen.move(p[0] + 1, p[1])
                     self.screen.move(*p)
@@ -154,6 +151,9 @@ class PressTest(desktop.ScreenTest):
                     except TimeoutError:
                         self.fail(f"over the {place} the pointer is {Cursor.read(self.screen.display)}, "
                                   f"not the window's own {own[place]}")
+                self.assertTrue(moved() or kept(), f"Text1 {text(self.text1)!r}, Text2 {text(self.text2)!r}")
+                if not on_selection:
+                    self.assertTrue(kept(), "a press beside the selection drags nothing")
         # Keys reach the boxes.
         self.screen.click(*self.text2.extents().center)
         self.screen.key("ctrl+End")
