@@ -21,6 +21,8 @@ X11_ONLY = "its drag sources and targets speak X11's drag and drop protocol (XDN
 
 # The toolkit waits this long for a source's answer before it gives up.
 TOOLKIT_WAIT = 5.0
+# The runtime holds a drag's release this long at most for each answer of a target.
+GATE_WAIT = 2.0
 
 
 def text_iface(node):
@@ -375,6 +377,26 @@ class LateAnswerTest(Sources):
             subprocess.run(["xdotool", "mouseup", "1", "keyup", "ctrl"], env=self.screen.env, check=True)
             self.assertEqual(target.wait_drop(), b"one two")
         self.screen.settle(0.5)
+        self.holds(self.text1, "one two", "Text1 to keep its text: a copy")
+        self.ends_cleanly()
+
+    def test_a_release_where_the_answer_holds_goes_at_once(self):
+        # The target answers late, for its whole window, and wants no positions inside it:
+        # the source tells it none there. A release right after a move inside goes by that
+        # answer at once; waiting for an answer to a position never sent would hold the
+        # release for the whole wait (2 s) before the drop.
+        self.select_typed_text()
+        with XdndTarget(self.screen.display, self.AREA, answer_delay=0.3, same_answer=True) as target:
+            self.carry_selection(target, (600, 375))
+            told = len(target.positions)
+            self.screen.move(603, 377)
+            released = time.monotonic()
+            self.screen.release()
+            self.assertEqual(target.wait_drop(), b"one two")
+            took = time.monotonic() - released
+            self.assertEqual(len(target.positions), told, "the source told no position inside the answer's window")
+            # Not scaled by E2E_SLOW: a slow build still drops in a fraction of the wait.
+            self.assertLess(took, GATE_WAIT * 0.6, "the drop waited for an answer that was never asked for")
         self.holds(self.text1, "one two", "Text1 to keep its text: a copy")
         self.ends_cleanly()
 

@@ -220,8 +220,10 @@ class XdndTarget:
 
     refuses(x, y), given, names the root points it refuses; answer_delay holds each answer
     back that long, as a busy program answers; keys_decide makes it answer as a program on
-    the toolkit does, by the keys held as it answers (a copy with Ctrl, else a move). It
-    keeps what it was told: the positions, and each message's name in order (events).
+    the toolkit does, by the keys held as it answers (a copy with Ctrl, else a move);
+    same_answer makes each answer hold for the whole window, which then wants no positions
+    inside it. It keeps what it was told: the positions, and each message's name in order
+    (events).
 
     finish says what its XdndFinished tells once it has the text, whatever it answered
     before: "copy" or "move" (taken so), "refused" (not taken), "refused move" (not taken,
@@ -234,13 +236,15 @@ class XdndTarget:
     they offer it, naming the time of that position each time."""
 
     def __init__(self, display_name, rect, refuses=None, answer_delay=0.0, keys_decide=False,
-                 finish="copy", version=XDND_VERSION, asks="at the drop"):
+                 same_answer=False, finish="copy", version=XDND_VERSION, asks="at the drop"):
         self.asks = asks
         self.formats = None  # what TARGETS told, as a bridge asks
         self.refuses = refuses or (lambda x, y: False)
         self.answer_delay = answer_delay
         self.keys_decide = keys_decide
         self.finish, self.version = finish, version
+        # XdndStatus's rectangle, root x and y, width and height packed in pairs of 16 bits.
+        self.rect = [rect.x << 16 | rect.y, rect.width << 16 | rect.height] if same_answer else [0, 0]
         self.positions = []  # root points of the positions, in order
         self.actions = []  # the action each position asked for
         self.answered = 0  # positions answered so far
@@ -323,10 +327,10 @@ class XdndTarget:
                     if self.answer_delay:
                         self._stop.wait(self.answer_delay)
                     if self.refuses(x, y):
-                        self._send(source, "XdndStatus", [self.window.id, 0, 0, 0, 0])
+                        self._send(source, "XdndStatus", [self.window.id, 0, *self.rect, 0])
                     else:
                         action = "XdndActionCopy" if not self.keys_decide or self._ctrl_held() else "XdndActionMove"
-                        self._send(source, "XdndStatus", [self.window.id, 1, 0, 0, self.atom(action)])
+                        self._send(source, "XdndStatus", [self.window.id, 1, *self.rect, self.atom(action)])
                     self.answered += 1
                 elif kind == "XdndLeave":
                     source = None

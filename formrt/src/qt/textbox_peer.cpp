@@ -5,12 +5,16 @@
 #include <QCursor>
 #include <QDrag>
 #include <QDropEvent>
+#include <QImage>
 #include <QMimeData>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QSignalBlocker>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QWindow>
+#include <cmath>
 
 #include "convert.h"
 #include "drag_image.h"
@@ -181,16 +185,23 @@ protected:
     void mousePressEvent(QMouseEvent* e) override
     {
         const QPoint at = e->position().toPoint();
-        if (e->button() == Qt::LeftButton && !(e->modifiers() & Qt::ShiftModifier) && onSelection(at)) {
-            if (box_.OLEDragMode == OLEDragModes::Automatic) {
-                // Held on the selection: a drag if the mouse moves, a click if it does not.
-                pressedOnSelection_ = true;
-                pressedAt_ = at;
-                setFocus(Qt::MouseFocusReason);
-                return;
-            }
-            // The editor would drag the selection by itself; a text box selects anew.
-            setTextCursor(cursorForPosition(at));
+        if (e->button() != Qt::LeftButton) return QPlainTextEdit::mousePressEvent(e);
+        const bool extends = e->modifiers() & Qt::ShiftModifier;
+        if (!extends && box_.OLEDragMode == OLEDragModes::Automatic && onSelection(e->position())) {
+            // Held on the selection: a drag if the mouse moves, a click if it does not.
+            pressedOnSelection_ = true;
+            pressedAt_ = at;
+            setFocus(Qt::MouseFocusReason);
+            return;
+        }
+        // The editor begins a drag of its own, past OLEStartDrag, from a press it counts on
+        // the selection (by a looser test than onSelection: the margins and the space beyond
+        // the ends of the lines count too). It sees no selection at a press, so it begins
+        // none: a press selects anew from where it is, or extends from the selection's anchor.
+        QTextCursor c = textCursor();
+        if (c.hasSelection()) {
+            c.setPosition(extends ? c.anchor() : cursorForPosition(at).position());
+            setTextCursor(c);
         }
         QPlainTextEdit::mousePressEvent(e);
     }
@@ -226,6 +237,18 @@ protected:
         if (!pressedOnSelection_) return QPlainTextEdit::mouseReleaseEvent(e);
         setTextCursor(cursorForPosition(pressedAt_));
         pressedOnSelection_ = false;
+    }
+
+    // The editor's auto-scroll ticks with a move of its own making that says the left button
+    // is held. Once the button is up (its release went to a drag or a menu), a tick would
+    // select, or drag, with no button held: the editor's press ends instead, and the ticks.
+    void timerEvent(QTimerEvent* e) override
+    {
+        if (QGuiApplication::mouseButtons() & Qt::LeftButton) return QPlainTextEdit::timerEvent(e);
+        const QPointF global = QCursor::pos();
+        QMouseEvent release(QEvent::MouseButtonRelease, viewport()->mapFromGlobal(global), global, Qt::LeftButton,
+                            Qt::NoButton, QGuiApplication::keyboardModifiers());
+        QPlainTextEdit::mouseReleaseEvent(&release);
     }
 
     void dragEnterEvent(QDragEnterEvent* e) override { answer(e); }
@@ -280,16 +303,37 @@ protected:
     }
 
 private:
-    // Whether `at` (viewport pixels) lies on a selected character.
-    bool onSelection(QPoint at) const
+    // Whether `at` (viewport pixels) lies on the selection as the box shows it. The box's own
+    // painting decides: the selection is drawn into the one pixel under `at` as the box
+    // draws it, so each pixel painted as selected counts and no other (the margins, the
+    // space beyond a line's end and the edges that a test of characters would round away).
+    bool onSelection(QPointF at) const
     {
         const QTextCursor selected = textCursor();
         if (!selected.hasSelection()) return false;
-        const QTextCursor hit = cursorForPosition(at);
-        const QRect caret = cursorRect(hit);
-        if (at.y() < caret.top() || at.y() > caret.bottom()) return false;
-        const int character = at.x() < caret.x() ? hit.position() - 1 : hit.position();
-        return character >= selected.selectionStart() && character < selected.selectionEnd();
+        const qreal ratio = viewport()->devicePixelRatioF();
+        QImage pixel(1, 1, QImage::Format_ARGB32_Premultiplied);
+        pixel.fill(Qt::transparent);
+        {
+            QPainter p(&pixel);
+            p.translate(-std::floor(at.x() * ratio), -std::floor(at.y() * ratio));
+            p.scale(ratio, ratio);
+            p.setPen(QPen(Qt::transparent));  // the text that is not selected
+            QTextLayout::FormatRange shown;
+            shown.format.setBackground(Qt::black);
+            shown.format.setForeground(Qt::black);
+            const QRectF clip(at - QPointF(1, 1), QSizeF(2, 2));
+            const QTextBlock under = cursorForPosition(at.toPoint()).block();
+            for (QTextBlock b : {under.previous(), under, under.next()}) {
+                if (!b.isValid() || !b.isVisible()) continue;
+                // As the box paints it: the selection from its start in the block, perhaps before it.
+                shown.start = selected.selectionStart() - b.position();
+                shown.length = selected.selectionEnd() - selected.selectionStart();
+                if (shown.start >= b.length() || shown.start + shown.length <= 0) continue;
+                b.layout()->draw(&p, blockBoundingGeometry(b).translated(contentOffset()).topLeft(), {shown}, clip);
+            }
+        }
+        return qAlpha(pixel.pixel(0, 0)) >= 128;
     }
 
     void answer(QDragMoveEvent* e)
