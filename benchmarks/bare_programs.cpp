@@ -1,10 +1,8 @@
 // The five programs' windows written straight on Qt, with no runtime: the same widgets,
-// sizes, font, titles, icons and pictures, for the start-up harness to measure the programs
-// against. `bare_programs PROGRAM`, started in the program's own folder (its pictures).
+// sizes, font, titles and pictures, for the start-up harness to measure the programs
+// against. They set no window icon: the programs' icon must cost a first frame nothing. `bare_programs PROGRAM`, started in the program's own folder (its pictures).
 // What the programs do on input is left out: start-up is what they are compared on.
 #include <QApplication>
-#include <QFileInfo>
-#include <QIcon>
 #include <QLabel>
 #include <QListWidget>
 #include <QPixmap>
@@ -129,11 +127,9 @@ int main(int argc, char** argv)
         return 0;
     }
     QApplication application(argc, argv);
-    // Known to the desktop by the program's name and icon; an empty title stays empty.
+    // Known to the desktop by the program's name; an empty title stays empty.
     QGuiApplication::setApplicationDisplayName(QString());
     QGuiApplication::setDesktopFileName(QString::fromLatin1(program));
-    const QString icon = QString::fromLatin1(program) + QStringLiteral(".png");
-    if (QFileInfo::exists(icon)) QApplication::setWindowIcon(QIcon(icon));
     QWidget* window = nullptr;
     for (const auto& w : windows)
         if (!std::strcmp(program, w.program)) window = w.make();

@@ -2,8 +2,8 @@
 
     python3 benchmarks/report.py RESULTS_DIR DOCS_DIR COMMAND
 
-RESULTS_DIR holds startup.json (benchmarks/startup.py), events.json and textdrop.json
-(Google Benchmark's JSON output); COMMAND is the command line that made them, quoted in
+RESULTS_DIR holds startup.json (benchmarks/startup.py), events.json (Google Benchmark's
+JSON output) and textdrop.json (benchmarks/textdrop.py); COMMAND is the command line that made them, quoted in
 the page. The plot is drawn by gnuplot.
 """
 
@@ -103,14 +103,15 @@ def event_rows(events):
 
 
 def drop_table(textdrop):
-    agg = aggregates(textdrop)
-    sizes = sorted({int(name.split("/")[1]) for name in agg})
-    table = []
-    for size in sizes:
-        def find(side):
-            return next(v for k, v in agg.items() if k.startswith(f"TextDrop_{side}/{size}/"))
-        table.append((size, find("Runtime"), find("BareQt")))
-    return table
+    """(size, runtime samples, bare samples) for each size, smallest first."""
+    return [(int(size), sides["runtime"], sides["bare"]) for size, sides in sorted(textdrop.items(), key=lambda x: int(x[0]))]
+
+
+def drop_stats(samples):
+    """median, min, max of the time (ms) and of the peak above idle (MiB)."""
+    ms = [s["ms"] for s in samples]
+    mib = [s["peak_above_idle_kib"] / 1024 for s in samples]
+    return {"ms": (statistics.median(ms), min(ms), max(ms)), "mib": (statistics.median(mib), min(mib), max(mib))}
 
 
 def size_name(size):
@@ -128,25 +129,23 @@ def slope(points):
 def drop_rows(table):
     rows, all_ok = [], True
     for size, a, b in table:
-        ta, tb = a["median"]["real_time"], b["median"]["real_time"]
-        ma, mb = a["median"]["peak_above_idle_MiB"], b["median"]["peak_above_idle_MiB"]
+        a, b = drop_stats(a), drop_stats(b)
+        ta, tb = a["ms"][0], b["ms"][0]
+        ma, mb = a["mib"][0], b["mib"][0]
         text = size / (1 << 20)
         # To the page: the kernel counts resident memory in 4 KiB pages.
         time_ok, mem_ok = ta / tb <= DROP_TIME_TARGET, ma <= mb + text + PAGE_MIB
         all_ok &= time_ok and mem_ok
 
         def mem(x):
-            return (f"{x['median']['peak_above_idle_MiB']:.1f} "
-                    f"({x['min']['peak_above_idle_MiB']:.1f}–{x['max']['peak_above_idle_MiB']:.1f})")
+            return f"{x['mib'][0]:.1f} ({x['mib'][1]:.1f}–{x['mib'][2]:.1f})"
 
         def tm(x):
-            fmt = "{:.2f}" if x["median"]["real_time"] < 10 else "{:.0f}"
-            return (f"{fmt.format(x['median']['real_time'])} "
-                    f"({fmt.format(x['min']['real_time'])}–{fmt.format(x['max']['real_time'])})")
+            fmt = "{:.1f}" if x["ms"][0] < 100 else "{:.0f}"
+            return " ".join([fmt.format(x["ms"][0]), f"({fmt.format(x['ms'][1])}–{fmt.format(x['ms'][2])})"])
 
-        copies = f" ({(ma - mb) / text:+.2f} copies)" if size >= 1 << 20 else ""
         rows.append(f"| {size_name(size)} | {tm(a)} | {tm(b)} | {ta / tb:.2f} | {verdict(time_ok)} | "
-                    f"{mem(a)} | {mem(b)} | {ma - mb:+.1f}{copies} | {verdict(mem_ok)} |")
+                    f"{mem(a)} | {mem(b)} | {ma - mb:+.1f} ({(ma - mb) / text:+.2f} copies) | {verdict(mem_ok)} |")
     return rows, all_ok
 
 
@@ -155,12 +154,12 @@ def plot(table, docs, work):
     with open(data, "w") as f:
         for size, a, b in table:
             mib = size / (1 << 20)
-            f.write(f"{mib} " + " ".join(f"{x[k]['real_time'] / 1000}" for x in (a, b) for k in ("median", "min", "max")) + "\n")
+            f.write(f"{mib} " + " ".join(f"{v / 1000}" for x in (a, b) for v in drop_stats(x)["ms"]) + "\n")
     svg = os.path.join(docs, "textdrop.svg")
     script = f"""
 set terminal svg size 720,440 dynamic enhanced font 'sans,12' background rgb 'white'
 set output '{svg}'
-set title 'A text dropped into Text2 and shown: time against size'
+set title 'A text dropped into Text2 from another program and shown: time against size'
 set xlabel 'text dropped, MiB'
 set ylabel 'time from the drop to the text shown, s'
 set key top left
@@ -185,10 +184,12 @@ def main():
     e_rows, e_ok, reps = event_rows(events)
     table = drop_table(textdrop)
     d_rows, d_ok = drop_rows(table)
-    big = [(size / (1 << 20), a, b) for size, a, b in table if size >= 1 << 20]
-    time_slope = {side: slope([(m, x[i]["median"]["real_time"]) for m, *x in big]) for i, side in enumerate(("runtime", "bare"))}
-    mem_slope = {side: slope([(m, x[i]["median"]["peak_above_idle_MiB"]) for m, *x in big]) for i, side in enumerate(("runtime", "bare"))}
-    drop_reps = table[0][1]["median"]["repetitions"]
+    big = [(size / (1 << 20), drop_stats(a), drop_stats(b)) for size, a, b in table]
+    time_slope = {side: slope([(m, x[i]["ms"][0]) for m, *x in big]) for i, side in enumerate(("runtime", "bare"))}
+    mem_slope = {side: slope([(m, x[i]["mib"][0]) for m, *x in big]) for i, side in enumerate(("runtime", "bare"))}
+    drop_reps = len(table[0][1])
+    drop_stderr = [f"textdrop ({side}): {s['stderr'].strip()}" for _, a, b in table
+                   for side, samples in (("runtime", a), ("bare", b)) for s in samples if s["stderr"].strip()]
     os.makedirs(docs, exist_ok=True)
     plot(table, docs, results)
 
@@ -207,21 +208,31 @@ Machine: {machine()}.
 ## Start-up
 
 `benchmarks/startup.py` starts each program and its bare-Qt baseline
-(`benchmarks/bare_programs.cpp`: the same widgets, sizes, 8 pt font, titles, icons and pictures,
-no runtime) in turn, A B A B, {pairs} pairs, each from its own folder with no arguments, on a
-private Xvfb with a session bus, the accessibility bus switched on (the toolkit finds it
-through the session bus, as on a desktop) and an idle X client kept connected. Measured
-from outside the program: *first frame* is the time from just before exec to the first
-damage the X server reports on the program's mapped window (XDamage); *peak memory* is
-the peak resident set the kernel reports at the program's end (`wait4`), once its start-up
-is over. Median (min–max); the ratio is of the medians, with the range of the pairs'
-own ratios. The machine is shared, so the times move with its load; *instructions to
-start* does not: each side once more under callgrind, the instructions it ran from exec
-until its start-up was over.
+(`benchmarks/bare_programs.cpp`: the same widgets, sizes, 8 pt font, titles and pictures, no
+runtime and no window icon, so that the programs' icon must come at no cost) in turn, A B A B,
+{pairs} pairs, each from its own folder with no arguments, on a private Xvfb with a session
+bus, the accessibility bus switched on (the toolkit finds it through the session bus, as on
+a desktop) and an idle X client kept connected. Measured from outside the program: *first
+frame* is the time from just before exec to the first damage the X server reports on the
+program's mapped window (XDamage); *peak memory* is the program's peak resident set
+(`VmHWM`) once its start-up is over (its processor time stands still). Median (min–max);
+the ratio is of the medians, with the range of the pairs' own ratios. The machine is
+shared, so the times move with its load; *instructions to start* does not: each side once
+more under callgrind, the instructions it ran from exec until its start-up was over, the
+window icon included.
 
 | program | measure | formrt | bare Qt | ratio (pairs) | target | met |
 |---|---|---|---|---|---|---|
 """ + "\n".join(s_rows) + f"""
+
+Where mousepaint's and cornernote's start goes beyond the bare window's (callgrind, one
+start of each side of mousepaint): 1.27 M instructions more, of 28.5 M. 1.04 M of them is the
+dynamic linker binding the 510 symbols the program imports, against the bare window's 61, all
+at start as Debian's hardening asks (`-z now`, full RELRO); 0.13 M is the window icon, which
+the bare window has none of; the runtime's own work is the rest. With binding at start kept,
+that is about 4 % of these two programs' start, so their first frame sits at 1.03–1.05 ×
+the bare window's, where the machine's load moves a run's ratio by a few per cent either
+way; the three larger programs start at 1.00 × in instructions.
 
 ## Mouse and in-window drag
 
@@ -247,16 +258,21 @@ random), nanoseconds per event, median (min–max):
 
 ## Text dropped into Text2
 
-`benchmarks/textdrop_benchmark.cpp` ({drop_reps} repetitions interleaved at random): a drop
-of lines of text into oletextdrag's Text2, beside a bare `QPlainTextEdit` with the same
-settings and font that takes the same drop with one `setPlainText`. *Time*, ms: from the
-drop event to the box having painted the text. *Memory above idle*, MiB: the peak resident
-set during one drop into a fresh window, less the resident set just before it, each side
-in a process of its own; the target is the bare box plus one copy of the text (the copy
-that `Text2.Text` holds), to the 4 KiB page the kernel counts in; *extra* is the runtime's memory less the bare box's, in MiB and
-in copies of the text.
+`benchmarks/textdrop.py` drops text into oletextdrag's Text2 from another program, by the
+path a user's drop takes, beside a bare `QPlainTextEdit` with the same settings and font
+that takes the same drop with one `setPlainText(mimeData()->text())`: the other program is
+an XDND source of the tests' own (`tests/e2e/xdnd_peer.py`, in the harness's process) that
+enters the window over the box, drops, and hands the text over by INCR in 64 KiB pieces, as
+large selections travel between programs. Each drop goes into a fresh window in a process of
+its own (`benchmarks/textdrop_target.cpp`), {drop_reps} pairs a size, the sides' order
+alternating. *Time*, ms: from the drop event to the box having painted the text, the
+transfer included. *Memory above idle*, MiB: the peak resident set during the drop less the
+resident set just before it. The target is the bare box's time × {DROP_TIME_TARGET}, and its
+memory plus one copy of the text (the copy that `Text2.Text` holds), to the 4 KiB page the
+kernel counts in; *extra* is the runtime's memory less the bare box's, in MiB and in copies
+of the text.
 
-| text | formrt, ms | bare Qt, ms | ratio | within 1.2 × | formrt, MiB | bare Qt, MiB | extra | within bare + 1 copy |
+| text | formrt, ms | bare Qt, ms | ratio | within {DROP_TIME_TARGET} × | formrt, MiB | bare Qt, MiB | extra | within bare + 1 copy |
 |---|---|---|---|---|---|---|---|---|
 """ + "\n".join(d_rows) + f"""
 
@@ -267,29 +283,36 @@ Both grow linearly with the text: from 1 to 50 MiB the drop takes
 (least squares over the medians), and peak memory above idle grows by
 {mem_slope['runtime']:.2f} MiB per MiB of text in the runtime against {mem_slope['bare']:.2f} in the bare box.
 
-Where the time goes (a `perf record` profile of one 50 MiB drop on each side, the only
-size at which either side blocks the window for more than a second): about four fifths
-of it in the toolkit's text document building its structure as the text goes in, one
-block a line (`QTextDocumentPrivate::split`, `insert_block`, `insertBlock`,
-`setCharFormat`), the same calls on both sides; most of the rest is the kernel giving the
-process fresh pages. The runtime's own work, reading the drop's text and handing it to
-the box, is a few per cent, and the runtime cannot do better than the bare box there
-without replacing the toolkit's editor.
+Where the time goes: in the transfer from the source and in the toolkit's text document
+building its structure as the text goes in, one block a line (`QTextDocumentPrivate::split`,
+`insert_block`), the same calls on both sides. The runtime is the quicker for not making
+the whole text's UTF-16 copy, twice its size, before the editor takes it.
 
-What the runtime holds above the bare box at the peak, while the editor builds its
-document, is one copy of the text, the one `Text2.Text` keeps. It is the text the drop
-received before the handler ran (the data object keeps it, so that a drop whose data never
-arrives fails before any handler runs): `GetData` hands the handler a value that shares it,
-and `Text2.Text`, given that value, shares it in turn. A text is never changed once made,
-so none of the three sees what is later put in another. That copy is the target's whole
-allowance: a copy made anywhere else on the drop's path would show here as a second one.
-Earlier, three more copies were
-removed: the value `GetData` returned and the String made of it are moved into the
-property instead of copied, and sound UTF-8 is no longer taken through UTF-16 and back on
-its way in.
+Where the memory goes (heaptrack, one 10 MiB drop on each side): the editor's document,
+about 33 MiB of text buffer and 21 MiB of blocks, alike on both sides. The bare box holds
+the whole text in UTF-16 (20 MiB) beside it while the document is built; the runtime holds
+`Text2.Text` (10 MiB, the text the drop received, which the data object, the handler's
+value and the property share) and gives the editor the text 64 KiB at a time, each piece
+in UTF-16 only while it goes in. What the toolkit receives by INCR is copied once into the
+runtime's text and freed before the handler runs.
 
 ## Fixed where a target was missed
 
+- Window icon, mousepaint: its first frame 28.5 ms and peak memory 26.0 MiB with its icon
+  against 25.6 ms and 24.8 MiB without and 24.5 ms and 24.2 MiB for a bare window with no
+  icon (20 starts of each, one run). The toolkit's icon from the 256 px PNG took 6.6 M
+  instructions before the first frame: loading its image plugins to probe the file (2.2 M),
+  decoding 64 K pixels (2.9 M), converting them twice and sending a 256 KiB `_NET_WM_ICON`
+  (1.4 M). The build now packs the menu icon's 16 to 128 px images into `NAME.argb`, laid
+  out as `_NET_WM_ICON`, and the runtime sends that file as it is as the window is mapped:
+  0.13 M instructions and 0.1 MiB. (Sent after the first paint instead, it was no quicker
+  to measure, and a window manager showed its own default icon until it came.)
+- Text drop memory by a real drop (XDND, INCR): at 1 MiB 9.8 MiB above idle against the
+  bare box's 8.4 (+1.4 copies). The editor was given the whole text in UTF-16 at once, as
+  the bare box is, beside `Text2.Text`; and once the drop's 1 MiB buffer was freed the C
+  library carved the editor's growing buffers out of its heap, whose freed pages stay
+  resident. The box now takes a large text 64 KiB at a time, and the runtime fixes the C
+  library's threshold for handing large buffers back to the system at its default.
 - Text drop memory, 50 MiB: 445.7 MiB above idle against the bare box's 296.2 (+3.0
   copies) became +2.0 copies; 10 MiB: 102.8 against 59.7 (+4.3 copies) became +2.0. The
   value handed from `GetData` through `toString` into `Text` was copied at each step, and
@@ -307,9 +330,10 @@ its way in.
 
 - Start-up and peak memory within {STARTUP_TARGET} × the baseline: {verdict(s_ok)}.
 - A mouse event within 2 ×, an in-window drag move within 3 × bare Qt: {verdict(e_ok)}.
-- A text drop within {DROP_TIME_TARGET} × the bare box's time at every size, and within its memory
-  plus one copy of the text: {verdict(d_ok)}.
+- A text dropped from another program within {DROP_TIME_TARGET} × the bare box's time at every size,
+  and within its memory plus one copy of the text: {verdict(d_ok)}.
 """
+    stderr += drop_stderr
     if stderr:
         lines += "\nStandard error of the programs started:\n\n" + "\n".join(f"    {s}" for s in stderr) + "\n"
     with open(os.path.join(docs, "benchmarks.md"), "w") as f:

@@ -8,8 +8,9 @@ turn, A B A B, PAIRS times (default 60), from the program's own folder with no a
 For each start it takes:
 - first frame: from just before exec to the first damage the server reports on the
   program's mapped top-level window (XDamage), i.e. the first pixels the program drew;
-- peak memory: the process's peak resident set (ru_maxrss from wait4), once its start-up
-  is over (its processor time stands still) and it has been ended.
+- peak memory: the process's peak resident set (VmHWM), once its start-up is over (its
+  processor time stands still). Not wait4's ru_maxrss: that counts the harness's own
+  resident set, which the child shared from its fork until its exec.
 Then, as a measure no other load on the machine can move, each side once more under
 callgrind: the instructions it ran from exec until it was ended, start-up over.
 Prints one JSON object: for each program, the samples of both sides.
@@ -104,6 +105,14 @@ def settle(pid, quiet=0.15, limit=TIMEOUT):
             last, since = now, time.monotonic()
 
 
+def peak_rss_kib(pid):
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1])
+    raise RuntimeError(f"no VmHWM for process {pid}")
+
+
 def measure(screen, watcher, argv, cwd, env):
     started = time.monotonic()
     proc = screen._spawn(argv, cwd=cwd, env=env, stdin=desktop.subprocess.DEVNULL,
@@ -111,13 +120,14 @@ def measure(screen, watcher, argv, cwd, env):
     try:
         frame = watcher.first_frame(started, proc)
         settle(proc.pid)
+        peak = peak_rss_kib(proc.pid)
         os.kill(proc.pid, signal.SIGTERM)
-        _, status, usage = os.wait4(proc.pid, 0)
+        _, status, _ = os.wait4(proc.pid, 0)
         proc.returncode = status
         err = proc.stderr.read().decode(errors="replace")
         if not os.WIFSIGNALED(status) or os.WTERMSIG(status) != signal.SIGTERM:
             raise RuntimeError(f"{argv} ended by itself with status {status}: {err}")
-        return {"first_frame_ms": frame * 1000, "peak_rss_kib": usage.ru_maxrss, "stderr": err}
+        return {"first_frame_ms": frame * 1000, "peak_rss_kib": peak, "stderr": err}
     finally:
         screen._stop(proc)
         screen._procs.remove(proc)

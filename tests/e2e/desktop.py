@@ -201,7 +201,8 @@ class Image:
         return sum(1 for p in self.pixels(rect)
                    if max(abs(a - b) for a, b in zip(p, colour)) > tolerance)
 
-    def save_png(self, path):
+    def save_png(self, path, notes=None):
+        """Writes the picture as a PNG, with notes (keyword: text) as its UTF-8 text chunks."""
         rows = b"".join(b"\0" + self.rgb[3 * self.width * y:3 * self.width * (y + 1)]
                         for y in range(self.height))
 
@@ -212,12 +213,42 @@ class Image:
         with open(path, "wb") as f:
             f.write(b"\x89PNG\r\n\x1a\n")
             f.write(chunk(b"IHDR", struct.pack(">IIBBBBB", self.width, self.height, 8, 2, 0, 0, 0)))
+            for keyword, text in (notes or {}).items():
+                f.write(chunk(b"iTXt", keyword.encode("latin-1") + b"\0\0\0\0\0" + text.encode()))
             f.write(chunk(b"IDAT", zlib.compress(rows, 6)))
             f.write(chunk(b"IEND", b""))
 
+    @staticmethod
+    def png_notes(path):
+        """The UTF-8 text chunks (iTXt, uncompressed) of a PNG file, by keyword."""
+        with open(path, "rb") as f:
+            data = f.read()
+        notes, pos = {}, 8
+        while pos < len(data):
+            length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+            body = data[pos + 8:pos + 8 + length]
+            if kind == b"iTXt":
+                keyword, rest = body.split(b"\0", 1)
+                if rest[0] == 0:  # not compressed
+                    language, rest = rest[2:].split(b"\0", 1)
+                    translated, text = rest.split(b"\0", 1)
+                    notes[keyword.decode("latin-1")] = text.decode()
+            pos += 12 + length
+        return notes
+
+
+# The names a toolkit loads the common pointers by from the desktop's cursor theme. The X
+# server keeps that name with the image (XFixes), so a pointer is known by it whatever the
+# theme draws.
+POINTER_NAMES = {
+    "arrow": ("left_ptr", "default", "arrow", "top_left_arrow", "left_arrow"),
+    "cross-hair": ("crosshair", "cross", "tcross"),
+}
+
 
 class Cursor:
-    """An image of the pointer: size, hot spot, and ARGB pixels row by row."""
+    """An image of the pointer: size, hot spot, name (that of the theme's pointer it shows,
+    empty for a picture's), and ARGB pixels row by row."""
 
     def __init__(self, width, height, hot, name, argb):
         self.width, self.height, self.hot, self.name, self.argb = width, height, hot, name, argb
@@ -227,6 +258,17 @@ class Cursor:
 
     def __repr__(self):
         return f"Cursor({self.width}x{self.height}, hot {self.hot}, {self.name!r})"
+
+    def is_shape(self, what):
+        """Whether this is the common pointer what ("arrow" or "cross-hair"): by its name; one
+        without a name (the server's own cursor font, where no theme is installed) by its
+        hot spot, the cross-hair's at its centre, the arrow's at its top-left tip."""
+        if self.name:
+            return self.name in POINTER_NAMES[what]
+        hx, hy = self.hot
+        if what == "cross-hair":
+            return abs(hx - self.width / 2) <= 2 and abs(hy - self.height / 2) <= 2
+        return hx < self.width / 4 and hy < self.height / 4
 
     def opaque(self):
         """Where the pointer image covers what is under it, as a set of (x, y)."""
@@ -377,14 +419,28 @@ class Node:
         """A point AT-SPI gave for this node in screen coordinates, on the screen."""
         return (x, y)
 
+    def toplevel(self):
+        """The accessible of the window this node is in."""
+        acc = self.acc
+        while True:
+            parent = acc.get_parent()
+            if parent is None or parent.get_role_name() == "application":
+                return acc
+            acc = parent
+
     def extents(self):
         """Where it is on the screen, in pixels. Under Qt's scale Qt 6.4 reports logical
-        pixels (a known limit): they are taken to the screen pixels that show them."""
+        pixels (a known limit), its window's place rounded to them: a node's place within
+        its window is taken to the screen pixels that show it, from where the X server has
+        the window (wherever a window manager's frame put it)."""
         e = self.acc.get_extents(Atspi.CoordType.SCREEN)
         if CHANNEL == "qt" and SCALE != 1:
             edge = lambda v: math.ceil(v * SCALE - 1e-9)
-            x0, y0 = edge(e.x), edge(e.y)
-            return Rect(x0, y0, edge(e.x + e.width) - x0, edge(e.y + e.height) - y0)
+            top = self.toplevel()
+            t = top.get_extents(Atspi.CoordType.SCREEN)
+            ox, oy = current().window_origin(top.get_process_id(), Rect(t.x, t.y, t.width, t.height))
+            x0, y0 = ox + edge(e.x - t.x), oy + edge(e.y - t.y)
+            return Rect(x0, y0, ox + edge(e.x + e.width - t.x) - x0, oy + edge(e.y + e.height - t.y) - y0)
         return Rect(e.x, e.y, e.width, e.height)
 
     def logical_extents(self):
@@ -582,8 +638,13 @@ class Desktop:
     program_class = Program
     node = Node  # the accessible nodes it hands out
 
-    def __init__(self, size=(1024, 768), window_manager=False, artifacts=None, scale=None):
+    def __init__(self, size=(1024, 768), window_manager=False, artifacts=None, scale=None,
+                 fonts=None, cursor_theme=None):
+        """fonts (fontconfig's generic families to the families they stand for) and
+        cursor_theme, where given, are this session's own choice, as a desktop's session
+        makes it; else the session has the host's."""
         self.size = size
+        self.fonts, self.cursor_theme = fonts, cursor_theme
         self.scale = SCALE if scale is None else scale
         self.start_with_window_manager = window_manager
         self.artifacts = artifacts or os.environ.get("E2E_ARTIFACTS") or os.getcwd()
@@ -623,6 +684,10 @@ class Desktop:
         env.pop("NO_AT_BRIDGE", None)  # it would keep GTK programs off the accessibility bus
         self.env = env
 
+        if self.fonts:
+            self._choose_fonts(self.fonts)
+        if self.cursor_theme:
+            env["XCURSOR_THEME"] = self.cursor_theme
         self._start_display()
         self.bus_address = self._start_session_bus()
         env["DBUS_SESSION_BUS_ADDRESS"] = self.bus_address
@@ -643,6 +708,18 @@ class Desktop:
 
         if self.start_with_window_manager:
             self.start_window_manager()
+
+    def _choose_fonts(self, fonts):
+        """The session's fonts, where a desktop's session sets them: the user's fontconfig."""
+        from xml.sax.saxutils import escape
+        folder = os.path.join(self.env["XDG_CONFIG_HOME"], "fontconfig")
+        os.makedirs(folder)
+        aliases = "".join(f'  <alias binding="strong"><family>{escape(generic)}</family>'
+                          f'<prefer><family>{escape(family)}</family></prefer></alias>\n'
+                          for generic, family in fonts.items())
+        with open(os.path.join(folder, "fonts.conf"), "w") as f:
+            f.write(f'<?xml version="1.0"?>\n<!DOCTYPE fontconfig SYSTEM "fonts.dtd">\n'
+                    f'<fontconfig>\n{aliases}</fontconfig>\n')
 
     def close(self):
         global _current
@@ -676,7 +753,10 @@ class Desktop:
     def _start_display(self):
         self.display = self._start_xvfb()
         self.env.update(DISPLAY=self.display, QT_QPA_PLATFORM="xcb")
-        self._set_resources({"Xft.dpi": self.dpi})
+        resources = {"Xft.dpi": self.dpi}
+        if self.cursor_theme:
+            resources["Xcursor.theme"] = self.cursor_theme
+        self._set_resources(resources)
 
     @property
     def dpi(self):
@@ -688,11 +768,11 @@ class Desktop:
         subprocess.run(["xprop", "-root", "-format", "RESOURCE_MANAGER", "8s", "-set", "RESOURCE_MANAGER", text],
                        env=self.env, check=True, capture_output=True)
 
-    def _start_xvfb(self):
+    def _start_xvfb(self, *options):
         r, w = os.pipe()
         w_, h_ = self.size
         self._spawn(["Xvfb", "-displayfd", str(w), "-screen", "0", f"{w_}x{h_}x24", "-dpi", str(self.dpi),
-                     "-nolisten", "tcp", "-noreset"],
+                     "-nolisten", "tcp", "-noreset", *options],
                     pass_fds=(w,), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                     stderr=subprocess.DEVNULL, env=self.env)
         os.close(w)
@@ -803,7 +883,35 @@ class Desktop:
         self.xdotool("mousedown", button)
 
     def release(self, button=1):
+        """Releases a button and waits until the server has taken the release: a window
+        manager holds the pointer frozen on a click that focuses a window until it lets the
+        click through, and keys typed meanwhile would reach the window before the click."""
         self.xdotool("mouseup", button)
+        if button <= 5:  # the buttons with a bit of the pointer's state
+            wait_until(lambda: not self._button_down(button), f"the server to take the release of button {button}",
+                       interval=0.002)
+
+    def _button_down(self, button):
+        import ctypes
+        x11 = ctypes.CDLL("libX11.so.6")
+        x11.XOpenDisplay.restype = ctypes.c_void_p
+        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x11.XDefaultRootWindow.restype = ctypes.c_ulong
+        x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        x11.XQueryPointer.argtypes = [ctypes.c_void_p, ctypes.c_ulong] + [ctypes.c_void_p] * 7
+        x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        dpy = x11.XOpenDisplay(self.display.encode())
+        if not dpy:
+            raise RuntimeError(f"cannot open display {self.display}")
+        try:
+            windows = [ctypes.c_ulong() for _ in range(2)]
+            places = [ctypes.c_int() for _ in range(4)]
+            mask = ctypes.c_uint()
+            x11.XQueryPointer(dpy, x11.XDefaultRootWindow(dpy), *map(ctypes.byref, windows + places),
+                              ctypes.byref(mask))
+            return bool(mask.value & (1 << (7 + button)))  # Button1Mask is 1 << 8
+        finally:
+            x11.XCloseDisplay(dpy)
 
     def click(self, x, y, button=1):
         self.move(x, y)
@@ -871,6 +979,27 @@ class Desktop:
             return None  # "not found"
         value = out[len(prefix):]
         return value[1:-1] if value.startswith('"') and value.endswith('"') else value
+
+    def window_origin(self, pid, logical):
+        """Where the X server has the top-left corner of a process's shown window whose
+        place and size in Qt's logical pixels are logical, in screen pixels."""
+        def found():
+            out = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid)], env=self.env,
+                                 capture_output=True, text=True).stdout
+            for window in out.split():
+                geometry = subprocess.run(["xwininfo", "-id", window], env=self.env,
+                                          capture_output=True, text=True).stdout
+                field = lambda name: int(re.search(rf"{name}:\s+(-?\d+)", geometry).group(1))
+                try:
+                    x, y = field("Absolute upper-left X"), field("Absolute upper-left Y")
+                    w, h = field("Width"), field("Height")
+                except AttributeError:
+                    continue  # gone meanwhile
+                if all(abs(v / SCALE - t) < 1 for v, t in ((x, logical.x), (y, logical.y),
+                                                             (w, logical.width), (h, logical.height))):
+                    return (x, y)
+            return None
+        return wait_until(found, f"the X window of process {pid} at {logical} logical pixels")
 
     def cursor(self):
         """The pointer's shape as the X server shows it now (XFixes)."""

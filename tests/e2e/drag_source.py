@@ -5,7 +5,8 @@ raw bytes under formats of our choosing, such as text that is not UTF-8, or no t
 usage: drag_source.py FILE FORMAT...
 The window sits at 400,300 and shows "drag me"; dragging it offers the bytes of FILE
 under each FORMAT. At the end of each drag it prints "end: ACTION", after "failed:
-REASON" when no target took the drop."""
+REASON" when no target took the drop, and after "delete" when the target asked it to
+delete what it moved."""
 import sys
 
 import gi
@@ -38,6 +39,10 @@ def drag_failed(widget, context, result):
     return False
 
 
+def data_delete(widget, context):
+    print("delete", flush=True)
+
+
 def drag_end(widget, context):
     action = context.get_selected_action()
     print("end:", action.value_nicks[0] if action else "none", flush=True)
@@ -45,6 +50,7 @@ def drag_end(widget, context):
 
 area.connect("drag-data-get", data_get)
 area.connect("drag-failed", drag_failed)
+area.connect("drag-data-delete", data_delete)
 area.connect("drag-end", drag_end)
 window.connect("destroy", Gtk.main_quit)
 window.show_all()

@@ -54,7 +54,18 @@ def window_icons(screen, window):
                          capture_output=True, text=True, check=True).stdout
     if "=" not in out:
         return []
-    values = [int(v) for v in out.split("=", 1)[1].replace(",", " ").split()]
+    return icon_images([int(v) for v in out.split("=", 1)[1].replace(",", " ").split()])
+
+
+def packed_icons(data):
+    """The images of a program's packed window icon (NAME.argb: little-endian 32-bit words,
+    laid out as _NET_WM_ICON)."""
+    assert len(data) % 4 == 0, len(data)
+    return icon_images(list(struct.unpack(f"<{len(data) // 4}I", data)))
+
+
+def icon_images(values):
+    """(width, height, rows of (r, g, b, a)) of _NET_WM_ICON's cardinals."""
     icons = []
     while values:
         w, h = values[0], values[1]

@@ -25,6 +25,8 @@ from startup import StartupWatch
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
 from programs import PROGRAMS  # noqa: E402  the one list of programs
 BIN_DIR = None  # set by desktop.main; the installed tree is used instead
+# The sizes a window hands the desktop for its task bar entry and window switcher.
+WINDOW_ICON_SIZES = (16, 22, 24, 32, 48, 64, 128)
 PREFIX = None
 
 
@@ -125,12 +127,24 @@ class Installed(desktop.ScreenTest):
                 self.assertEqual(entry["StartupNotify"], "true")
                 wait_until(lambda: f"remove: ID={startup_id}" in launcher.poll(), "the launch to end")
 
-                expected = read_png(os.path.join(PREFIX, "share", "icons", "hicolor", "256x256", "apps",
-                                                 entry["Icon"] + ".png"))
-                icons = wait_until(lambda: window_icons(self.screen, window), f"the window icon of {name}")
-                self.assertTrue(any(same_image(icon, expected) for icon in icons),
-                                f"{name}: no _NET_WM_ICON image equals its 256 px icon; "
-                                f"sizes {[i[:2] for i in icons]}")
+                # The task bar's and window switcher's sizes, each the menu icon of that size. The
+                # window manager may give a window its default icon until the program's comes.
+                sizes = [(s, s) for s in WINDOW_ICON_SIZES]
+                shown = []
+
+                def icons_at_their_sizes():
+                    shown[:] = window_icons(self.screen, window)
+                    return [i[:2] for i in shown] == sizes
+
+                try:
+                    wait_until(icons_at_their_sizes, f"the window icon of {name} at its sizes")
+                except TimeoutError:
+                    self.fail(f"{name}: the window icon's sizes are {[i[:2] for i in shown]}, not {sizes}")
+                icons = shown
+                for icon, size in zip(icons, WINDOW_ICON_SIZES):
+                    expected = read_png(os.path.join(PREFIX, "share", "icons", "hicolor", f"{size}x{size}", "apps",
+                                                     entry["Icon"] + ".png"))
+                    self.assertTrue(same_image(icon, expected), f"{name}: the {size} px window icon")
                 self.close_and_check(program)
 
     def test_a_symlink_to_the_command_still_finds_the_pictures(self):

@@ -31,43 +31,17 @@ def program_path():
     return os.path.join(BIN_DIR, "mousepaint", "mousepaint")
 
 
-class _CursorImage(ctypes.Structure):
-    _fields_ = [("x", ctypes.c_short), ("y", ctypes.c_short),
-                ("width", ctypes.c_ushort), ("height", ctypes.c_ushort),
-                ("xhot", ctypes.c_ushort), ("yhot", ctypes.c_ushort),
-                ("cursor_serial", ctypes.c_ulong),
-                ("pixels", ctypes.POINTER(ctypes.c_ulong))]
-
-
 class XPointer:
     """The pointer image the X server shows, through the XFixes extension."""
 
-    def __init__(self):
-        self.x11 = ctypes.CDLL("libX11.so.6")
-        self.xfixes = ctypes.CDLL("libXfixes.so.3")
-        self.x11.XOpenDisplay.restype = ctypes.c_void_p
-        self.x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
-        self.x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
-        self.x11.XFree.argtypes = [ctypes.c_void_p]
-        self.xfixes.XFixesGetCursorImage.restype = ctypes.POINTER(_CursorImage)
-        self.xfixes.XFixesGetCursorImage.argtypes = [ctypes.c_void_p]
-        self.display = self.x11.XOpenDisplay(os.environ["DISPLAY"].encode())
-        if not self.display:
-            raise RuntimeError("cannot open the X display")
+    def __init__(self, screen):
+        self.screen = screen
 
     def close(self):
-        self.x11.XCloseDisplay(self.display)
+        pass
 
     def shown(self):
-        """(width, height, hot spot, premultiplied ARGB pixels row by row)."""
-        p = self.xfixes.XFixesGetCursorImage(self.display)
-        if not p:
-            raise RuntimeError("XFixes gave no pointer image")
-        c = p.contents
-        pixels = tuple(c.pixels[i] & 0xFFFFFFFF for i in range(c.width * c.height))
-        shown = (c.width, c.height, (c.xhot, c.yhot), pixels)
-        self.x11.XFree(p)
-        return shown
+        return self.screen.cursor()
 
 
 class XWindow:
@@ -136,7 +110,7 @@ class Canvas:
         self.client = self.window.extents()
         self.pencil_file = os.path.join(os.path.dirname(program_path()), "pencil.cur")
         self.pencil = cursor_file(self.pencil_file)
-        self.pointer = XPointer() if screen.x_server else ScreenPointer(screen, self.pencil)
+        self.pointer = XPointer(screen) if screen.x_server else ScreenPointer(screen, self.pencil)
 
     def close(self):
         self.pointer.close()
@@ -145,23 +119,17 @@ class Canvas:
         # At 1 the file's 32 image exactly; at a scale the desktop's pointer size, sharp
         # from the file's own image of it.
         if S == 1:
-            return shown == self.pencil
-        return shown[:2] == (desktop.POINTER_SIZE,) * 2 and self.screen.shows_pointer_from(self.pencil_file)
+            return (shown.width, shown.height, shown.hot, shown.argb) == self.pencil
+        return (shown.width, shown.height) == (desktop.POINTER_SIZE,) * 2 and self.screen.shows_pointer_from(self.pencil_file)
 
     def pointer_is(self, what):
         shown = self.pointer.shown()
         if shown is None:
             return False
-        width, height, (hx, hy), _ = shown
         pencil = self.is_pencil(shown)
         if what == "pencil":
             return pencil
-        # The cross-hair points with its centre, the arrow with its tip at the top left.
-        if what == "cross-hair":
-            return not pencil and abs(hx - width / 2) <= 2 and abs(hy - height / 2) <= 2
-        if what == "arrow":
-            return not pencil and hx < width / 4 and hy < height / 4
-        raise ValueError(what)
+        return not pencil and shown.is_shape(what)
 
     def wait_pointer(self, what):
         wait_until(lambda: self.pointer_is(what), f"the {what} pointer", timeout=5 * desktop.SLOW)
@@ -295,9 +263,8 @@ class ScreenPointer:
 
     def shown(self):
         if self.screen.shows_pointer(self.image):
-            return self.pencil
-        c = self.screen.cursor()
-        return None if c is None else (c.width, c.height, c.hot, c.argb)
+            return self.image
+        return self.screen.cursor()
 
 
 class PaintTest(desktop.ScreenTest):

@@ -9,6 +9,8 @@ import subprocess
 import time
 import warnings
 
+from Xlib import X, display
+
 import desktop
 from desktop import SLOW, Atspi, wait_until
 from xdnd_peer import XdndSource, XdndTarget
@@ -19,6 +21,8 @@ X11_ONLY = "its drag sources and targets speak X11's drag and drop protocol (XDN
 
 # The toolkit waits this long for a source's answer before it gives up.
 TOOLKIT_WAIT = 5.0
+# The runtime holds a drag's release this long at most for each answer of a target.
+GATE_WAIT = 2.0
 
 
 def text_iface(node):
@@ -153,19 +157,58 @@ class FailingSourceTest(Sources):
 
         line = self.text2.extents()
         first_line = desktop.Rect(line.x + 2, line.y + 2, line.width - 4, 20)
-        ink = {}
-        for what, payload in (("plain", "abcde"), ("with NULs", "ab\0cd\0\0e")):
+        shown = {}
+        # A code point Unicode leaves unassigned is in no font: it shows as the font's box for
+        # a missing character, whatever the font is, and so must a NUL (a font may have a
+        # glyph of its own for NUL that draws nothing).
+        for what, payload in (("plain", "abcde"), ("with NULs", "ab\0cd\0\0e"),
+                              ("with characters no font has", "ab\u0378cd\u0378\u0378e")):
             _, finished = self.drop_text(payload.encode())
             self.assertTrue(finished.accepted)
             t = text_iface(self.text2)
             wait_until(lambda: t.get_character_count() == len(payload), f"Text2 to hold {payload!r}")
-            # Each character reads back at its own offset. The accessibility bus carries no
-            # NUL: a NUL reads as nothing, and a read of the whole text ends at the first one.
-            self.assertEqual([t.get_text(i, i + 1) or "\0" for i in range(len(payload))], list(payload))
-            self.assertEqual(self.text2.text(), payload.split("\0")[0])
+            if "\0" in payload:
+                # Each character reads back at its own offset. The accessibility bus carries no
+                # NUL: a NUL reads as nothing, and a read of the whole text ends at the first one.
+                self.assertEqual([t.get_text(i, i + 1) or "\0" for i in range(len(payload))], list(payload))
+                self.assertEqual(self.text2.text(), payload.split("\0")[0])
             self.screen.settle()
-            ink[what] = self.screen.screenshot().count_unlike(first_line, (255, 255, 255))
+            shown[what] = list(self.screen.screenshot().pixels(first_line))
+        ink = {what: sum(1 for p in pixels if max(abs(c - 255) for c in p) > 48) for what, pixels in shown.items()}
         self.assertGreater(ink["with NULs"], ink["plain"], "each NUL shows as a mark of its own")
+        self.assertTrue(shown["with NULs"] == shown["with characters no font has"],
+                        "each NUL shows as the font's box for a missing character")
+        self.ends_cleanly()
+
+
+class MoveTest(Sources):
+    def test_a_move_asks_the_source_to_delete_the_text_before_the_drop_finishes(self):
+        # XDND's move: the target converts the selection to DELETE, naming the drop's time,
+        # and then finishes. A source that never answers holds the finish back 2 s at most.
+        cases = [  # keys held at the drop, whether the source answers DELETE, the finish's action
+            ("no key: a move", (), True, "XdndActionMove"),
+            ("Ctrl: a copy", ("ctrl",), True, "XdndActionCopy"),
+            ("a move, the source never answering", (), False, "XdndActionMove"),
+        ]
+        for what, keys, answers, action in cases:
+            with self.subTest(what):
+                s = self.source()
+                self.screen.key_down(*keys)
+                try:
+                    # As a source does, it asks for the action the keys held stand for.
+                    self.assertEqual(s.offer(self.target, self.text2.extents().center, action=action), (True, action))
+                    s.drop()
+                    started = time.monotonic()
+                    s.serve(what.encode(), until=lambda: s.finished is not None, timeout=desktop.TIMEOUT,
+                            unanswered=() if answers else ("DELETE",))
+                    took = time.monotonic() - started
+                finally:
+                    self.screen.key_up(*keys)
+                self.assertEqual((s.finished.accepted, s.finished.action), (True, action))
+                asked = [r for r in s.asked_before_finish if r[0] == "DELETE"]
+                self.assertEqual(asked, [("DELETE", s.time)] if action == "XdndActionMove" else [])
+                self.assertLess(took, 2.0 + 1.0 * SLOW, "the finish waits for the source 2 s at most")
+                self.holds(self.text2, what, "Text2 to hold the dropped text")
         self.ends_cleanly()
 
 
@@ -335,6 +378,220 @@ class LateAnswerTest(Sources):
             self.assertEqual(target.wait_drop(), b"one two")
         self.screen.settle(0.5)
         self.holds(self.text1, "one two", "Text1 to keep its text: a copy")
+        self.ends_cleanly()
+
+    def test_a_release_where_the_answer_holds_goes_at_once(self):
+        # The target answers late, for its whole window, and wants no positions inside it:
+        # the source tells it none there. A release right after a move inside goes by that
+        # answer at once; waiting for an answer to a position never sent would hold the
+        # release for the whole wait (2 s) before the drop.
+        self.select_typed_text()
+        with XdndTarget(self.screen.display, self.AREA, answer_delay=0.3, same_answer=True) as target:
+            self.carry_selection(target, (600, 375))
+            told = len(target.positions)
+            self.screen.move(603, 377)
+            released = time.monotonic()
+            self.screen.release()
+            self.assertEqual(target.wait_drop(), b"one two")
+            took = time.monotonic() - released
+            self.assertEqual(len(target.positions), told, "the source told no position inside the answer's window")
+            # Not scaled by E2E_SLOW: a slow build still drops in a fraction of the wait.
+            self.assertLess(took, GATE_WAIT * 0.6, "the drop waited for an answer that was never asked for")
+        self.holds(self.text1, "one two", "Text1 to keep its text: a copy")
+        self.ends_cleanly()
+
+
+class FinishTest(Sources):
+    AREA = desktop.Rect(500, 300, 200, 150)
+
+    def test_a_move_leaves_text1_only_when_the_target_finishes_it_as_one(self):
+        # The target answers every position with a move (a copy with Ctrl). What it did comes
+        # at the end: its XdndFinished says whether it took the drop and how (XDND 5). A bridge
+        # to another window system that delivered nothing answers "move" all the same.
+        cases = [  # what the target does (XdndTarget's options), keys held, Text1 after the drop
+            ("taken as a move", dict(finish="move"), (), "one "),
+            ("taken as a copy", dict(finish="copy"), (), "one two"),
+            ("not taken", dict(finish="refused"), (), "one two"),
+            ("not taken, though naming a move", dict(finish="refused move"), (), "one two"),
+            ("never finished", dict(finish=None), (), "one two"),
+            ("done, in XDND 4, which says no more: its last answer stands", dict(finish="move", version=4), (),
+             "one "),
+            # Ctrl held at the release asked for a copy, and the target answered so; a target
+            # that reads the keys again once they are let go may still finish it as a move.
+            ("answered a copy, finished as a move", dict(finish="move"), ("ctrl",), "one two"),
+            ("asked for naming no time, taken as a move", dict(finish="move", asks="with no time"), (), "one "),
+            # mutter's bridge to Wayland asks for the formats first; given none, it took no
+            # text, and yet finished the drop as a move.
+            ("asked for as a bridge asks, taken as a move", dict(finish="move", asks="as a bridge"), (), "one "),
+        ]
+        self.screen.click(*self.text1.extents().center)
+        for what, does, keys, left in cases:
+            with self.subTest(what):
+                if self.text1.text() != "one two":
+                    self.screen.click(*self.text1.extents().center)
+                    self.screen.key("ctrl+a", "BackSpace")
+                    self.screen.xdotool("type", "--delay", "30", "one two")
+                    self.holds(self.text1, "one two", "Text1 to hold the typed text")
+                self.screen.key("ctrl+End", *["shift+Left"] * 3)
+                wait_until(lambda: selected(self.text1) == "two", "'two' to be selected")
+                with XdndTarget(self.screen.display, self.AREA, keys_decide=True, **does) as target:
+                    self.screen.drag(char_point(self.text1, 5), self.AREA.center, modifiers=keys, steps=15,
+                                     pause=0.03 * SLOW)
+                    self.assertEqual(target.wait_drop(), b"two")
+                    self.assertEqual(target.actions[-1], "XdndActionCopy" if keys else "XdndActionMove")
+                    self.program.sync()
+                    self.holds(self.text1, left, f"Text1 to hold {left!r}")
+                    self.screen.settle(0.3)
+                    self.program.sync()
+                    self.assertEqual(self.text1.text(), left)
+        self.ends_cleanly()
+
+
+class PlainWindow:
+    """A window of the test's own that takes no drops (not XDND-aware), above all others,
+    as a terminal's window is."""
+
+    def __init__(self, display_name, rect):
+        self.d = display.Display(display_name)
+        screen = self.d.screen()
+        self.window = screen.root.create_window(rect.x, rect.y, rect.width, rect.height, 0, X.CopyFromParent,
+                                                X.InputOutput, X.CopyFromParent, background_pixel=screen.black_pixel,
+                                                override_redirect=True)
+        self.window.map()
+        self.window.configure(stack_mode=X.Above)
+        self.d.sync()
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.d.close()
+        return False
+
+
+class CoveredTargetTest(Sources):
+    TARGET = desktop.Rect(500, 300, 200, 150)
+    COVER = desktop.Rect(480, 280, 120, 190)  # over the target's left half
+
+    def select_typed_text(self):
+        if self.text1.text() != "one two":
+            self.screen.click(*self.text1.extents().center)
+            self.screen.key("ctrl+a", "BackSpace")
+            self.screen.xdotool("type", "--delay", "30", "one two")
+            self.holds(self.text1, "one two", "Text1 to hold the typed text")
+        self.screen.click(*self.text1.extents().center)
+        self.screen.key("ctrl+a")
+        wait_until(lambda: selected(self.text1) == "one two", "all of Text1 to be selected")
+
+    def carry_selection(self, via, end, answered):
+        """Presses on Text1's selection and moves in steps through via (where the target is
+        let answer) to end, and a pixel on and back; the button stays held."""
+        start = char_point(self.text1, 2)
+        self.screen.move(*start)
+        self.screen.press()
+        for a, b in ((start, via), (via, end)) if via else ((start, end),):
+            for i in range(1, 16):
+                self.screen.move(round(a[0] + (b[0] - a[0]) * i / 15), round(a[1] + (b[1] - a[1]) * i / 15))
+                time.sleep(0.03 * SLOW)
+            if b == via:
+                wait_until(lambda: answered(via), "the target's answer")
+        self.screen.move(end[0] + 1, end[1])
+        self.screen.move(*end)
+        self.program.sync()
+
+    def test_a_release_over_a_window_that_takes_no_drops_drops_nothing_under_it(self):
+        # The target of a drag is the window under the pointer; the one the plain window
+        # covers must not take a drop released over the plain window.
+        cases = [  # the point the drag passes, where it ends, whether the target takes the drop there
+            ("over the plain window, above the target", None, (550, 375), False),
+            ("over the target beside the plain window", None, (650, 375), True),
+            ("over the target, then the plain window", (650, 375), (550, 375), False),
+        ]
+        for what, via, end, drops in cases:
+            with self.subTest(what):
+                self.select_typed_text()
+                with XdndTarget(self.screen.display, self.TARGET, keys_decide=True, finish="move") as target, \
+                        PlainWindow(self.screen.display, self.COVER):
+                    self.carry_selection(via, end, lambda p: target.answered and target.positions[-1] == p)
+                    if drops:
+                        wait_until(lambda: target.answered and target.positions[-1] == end, "the target's answer")
+                    else:  # the pointer shows that no drop is taken there
+                        wait_until(lambda: self.screen.cursor().name in ("not-allowed", "dnd-none", "forbidden"),
+                                   "the pointer of no drop")
+                    self.screen.release()
+                    released = time.monotonic()
+                    if drops:
+                        self.assertEqual(target.wait_drop(), b"one two")
+                        self.holds(self.text1, "", "a move to take the text out of Text1")
+                    else:
+                        self.program.sync()
+                        self.screen.settle(0.3)
+                        told = [p for p in target.positions if self.COVER.contains(*p)]
+                        self.assertEqual(told, [], "the target was told nothing of the plain window's pixels")
+                        self.assertNotIn("XdndDrop", target.events)
+                        self.holds(self.text1, "one two", "Text1 to keep its text")
+                wait_until(lambda: self.screen.cursor().name not in ("not-allowed", "dnd-move", "dnd-copy", "dnd-none"),
+                           "the drag to end")
+                # The window that stands in for no target answers at once: the release waits
+                # for no answer (up to 2 s).
+                self.assertLess(time.monotonic() - released, 1.0 * SLOW, "the drag ends at the release")
+        self.ends_cleanly()
+
+    def test_a_second_instance_under_a_window_that_takes_no_drops_takes_none_there(self):
+        other = self.screen.start(os.path.join(BIN_DIR, "oletextdrag", "oletextdrag"))
+        self.addCleanup(other.stop)
+        window = wait_until(other.x_windows, "the second window")[0]
+        self.screen.move_window(window, 500, 0)
+        _, other_text2 = sorted(other.window().find_all("text"), key=lambda n: n.extents().x)
+        box = other_text2.extents()
+        cover = desktop.Rect(box.x - 10, box.y - 10, box.width // 2 + 10, box.height + 20)
+        covered, beside = (box.x + box.width // 4, box.center[1]), (box.x + 3 * box.width // 4, box.center[1])
+        cases = [  # where the drag ends, whether the other Text2 takes the drop
+            ("over the plain window, above the other Text2", covered, False),
+            ("over the other Text2 beside the plain window", beside, True),
+        ]
+        for what, end, drops in cases:
+            with self.subTest(what):
+                self.select_typed_text()
+                with PlainWindow(self.screen.display, cover):
+                    self.carry_selection(None, end, None)
+                    self.screen.release()
+                    if drops:
+                        wait_until(lambda: other_text2.text() == "one two", "the other Text2 to take the drop")
+                        self.holds(self.text1, "", "a move to take the text out of Text1")
+                    else:
+                        other.sync()
+                        self.program.sync()
+                        self.screen.settle(0.3)
+                        self.assertEqual(other_text2.text(), "", "the covered Text2 took nothing")
+                        self.holds(self.text1, "one two", "Text1 to keep its text")
+        self.assertEqual((other.stderr(), self.program.stderr()), ("", ""))
+        self.ends_cleanly()
+
+    def test_a_release_on_a_title_bar_drops_nothing_under_it(self):
+        # The second window's frame covers a target below it: released on its title bar, the
+        # drag's target is the second window, which takes no drop there.
+        other = self.screen.start(os.path.join(BIN_DIR, "oletextdrag", "oletextdrag"))
+        self.addCleanup(other.stop)
+        window = wait_until(other.x_windows, "the second window")[0]
+        self.screen.move_window(window, 500, 200)
+        client = other.window().extents()
+        title = (client.x + 40, client.y - 8)
+        self.select_typed_text()
+        target = XdndTarget(self.screen.display, desktop.Rect(client.x, client.y - 40, 120, 60))
+        target.window.configure(stack_mode=X.Below)  # under every window
+        target.d.sync()
+        with target:
+            self.carry_selection(None, title, None)
+            wait_until(lambda: self.screen.cursor().name in ("not-allowed", "dnd-none", "forbidden"),
+                       "the pointer of no drop")
+            self.screen.release()
+            self.program.sync()
+            self.screen.settle(0.3)
+            self.assertEqual([p for p in target.positions if p[1] < client.y], [], "told of the title bar")
+            self.assertNotIn("XdndDrop", target.events)
+        self.holds(self.text1, "one two", "Text1 to keep its text")
+        self.assertEqual(other.stderr(), "")
         self.ends_cleanly()
 
 

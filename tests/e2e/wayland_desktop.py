@@ -6,9 +6,10 @@ input from the compositor. swaymsg tells where each window is, grim takes screen
 (the headless renderer draws the pointer into them), and AT-SPI reads the programs, whose
 positions there are relative to their own window.
 
-sway refuses to run as root: started as root, the whole test process first becomes the
-unprivileged user nobody, so that the compositor, the buses, the programs and the
-accessibility client are all one user's.
+sway refuses to run as root: started as root, the test runs sway alone as the
+unprivileged user nobody, from a folder of that user's own; the buses, the programs and
+the accessibility client stay root's, which reaches the compositor's sockets. So nothing
+of the build or the source tree need be readable by nobody (a clone in a private folder).
 """
 
 import glob
@@ -20,6 +21,7 @@ import socket
 import struct
 import subprocess
 import sys
+import tempfile
 import time
 
 import desktop
@@ -44,6 +46,7 @@ default_floating_border normal
 for_window [title=".*"] floating enable
 for_window [app_id="zenity"] move position 600 0
 for_window [title="drag source"] move position 400 300
+for_window [title="drop target"] move position 400 300
 focus_on_window_activation focus
 """
 
@@ -54,8 +57,8 @@ def skip(reason):
 
 
 def prepare(x11_only=None):
-    """Checks the tools, drops root for an unprivileged user; returns the desktop class.
-    x11_only: why the script runs on X11 alone, if it does."""
+    """Checks the tools and, as root, the user to run the compositor as; returns the
+    desktop class. x11_only: why the script runs on X11 alone, if it does."""
     if x11_only:
         skip(f"on X11 alone: {x11_only}")
     for tool in ("sway", "wayvnc", "grim", "swaymsg"):
@@ -63,19 +66,24 @@ def prepare(x11_only=None):
             skip(f"{tool} is not installed: no Wayland compositor to test on")
     if os.getuid() == 0:
         try:
-            user = pwd.getpwnam(USER)
+            pwd.getpwnam(USER)
         except KeyError:
             skip(f"sway does not run as root and there is no user {USER!r} to run it as")
-        artifacts = os.environ.get("E2E_ARTIFACTS") or os.getcwd()
-        os.makedirs(artifacts, exist_ok=True)
-        os.chown(artifacts, user.pw_uid, user.pw_gid)
-        os.setgroups([])
-        os.setgid(user.pw_gid)
-        os.setuid(user.pw_uid)
-    bin_dir = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else None
-    if bin_dir and not os.access(bin_dir, os.R_OK | os.X_OK):
-        raise SystemExit(f"the build's programs in {bin_dir} are not readable by {pwd.getpwuid(os.getuid()).pw_name}")
     return WaylandDesktop
+
+
+def compositor_folder(tmp):
+    """A folder for the compositor's configuration and sockets, and the user (uid, gid) it
+    runs as: as root, one of nobody's own where nobody can reach it; else one in tmp."""
+    if os.getuid() != 0:
+        folder = os.path.join(tmp, "compositor")
+        os.mkdir(folder, 0o700)
+        return folder, None
+    user = pwd.getpwnam(USER)
+    # Not under tmp: that is root's own, and the system's temporary folder is open to all.
+    folder = tempfile.mkdtemp(prefix="e2e-sway-", dir="/tmp")
+    os.chown(folder, user.pw_uid, user.pw_gid)
+    return folder, (user.pw_uid, user.pw_gid)
 
 
 # --- input: a client of the RFB protocol, pointer and key events only -----------------
@@ -252,23 +260,32 @@ class WaylandDesktop(desktop.Desktop):
         env = self.env
         env.pop("DISPLAY", None)
         width, height = self.size
-        config = os.path.join(self.tmp, "sway.conf")
+        folder, user = self._compositor = compositor_folder(self.tmp)
+        config = os.path.join(folder, "sway.conf")
         with open(config, "w") as f:
             f.write(SWAY_CONFIG.format(width=width, height=height, theme=CURSOR_THEME, size=CURSOR_SIZE))
+        os.chmod(config, 0o644)
+        sway_runtime = os.path.join(folder, "runtime")
+        os.mkdir(sway_runtime, 0o700)
+        as_user = {}
+        if user is not None:
+            os.chown(sway_runtime, *user)
+            as_user = dict(user=user[0], group=user[1], extra_groups=[])
         self.sway_log = os.path.join(self.tmp, "sway.log")
         runtime = env["XDG_RUNTIME_DIR"]
-        sway_env = dict(env, WLR_BACKENDS="headless", WLR_RENDERER="pixman", WLR_LIBINPUT_NO_DEVICES="1",
+        sway_env = dict(env, HOME=folder, XDG_CONFIG_HOME=folder, XDG_RUNTIME_DIR=sway_runtime,
+                        WLR_BACKENDS="headless", WLR_RENDERER="pixman", WLR_LIBINPUT_NO_DEVICES="1",
                         WLR_HEADLESS_OUTPUTS="1")
         with open(self.sway_log, "wb") as log:
             self._sway = self._spawn(["sway", "--config", config], env=sway_env, stdin=subprocess.DEVNULL,
-                                     stdout=log, stderr=subprocess.STDOUT)
+                                     stdout=log, stderr=subprocess.STDOUT, **as_user)
 
         def ready():
             if self._sway.poll() is not None:
                 return "ended"
-            ipc = glob.glob(os.path.join(runtime, "sway-ipc.*.sock"))
-            wl = [p for p in glob.glob(os.path.join(runtime, "wayland-*")) if not p.endswith(".lock")]
-            return ipc and wl and (ipc[0], os.path.basename(wl[0]))
+            ipc = glob.glob(os.path.join(sway_runtime, "sway-ipc.*.sock"))
+            wl = [p for p in glob.glob(os.path.join(sway_runtime, "wayland-*")) if not p.endswith(".lock")]
+            return ipc and wl and (ipc[0], wl[0])
         try:
             started = wait_until(ready, "sway to open its sockets")
         except TimeoutError:
@@ -277,7 +294,11 @@ class WaylandDesktop(desktop.Desktop):
             with open(self.sway_log, errors="replace") as f:
                 tail = f.read()[-2000:]
             skip(f"sway could not be started:\n{tail}")
-        env.update(SWAYSOCK=started[0], WAYLAND_DISPLAY=started[1], QT_QPA_PLATFORM="wayland",
+        # The clients find the display where a session's clients look for it, in their own
+        # runtime folder.
+        display = os.path.basename(started[1])
+        os.symlink(started[1], os.path.join(runtime, display))
+        env.update(SWAYSOCK=started[0], WAYLAND_DISPLAY=display, QT_QPA_PLATFORM="wayland",
                    XCURSOR_THEME=CURSOR_THEME, XCURSOR_SIZE=str(CURSOR_SIZE),
                    # Sanitized programs: whole stacks, so that the toolkit's own leaks are known.
                    LSAN_OPTIONS=f"suppressions={LSAN_SUPPRESSIONS}:print_suppressions=0:fast_unwind_on_malloc=0")
@@ -309,6 +330,9 @@ class WaylandDesktop(desktop.Desktop):
             self.rfb.close()
             self.rfb = None
         super().close()
+        if getattr(self, "_compositor", None):
+            shutil.rmtree(self._compositor[0], ignore_errors=True)
+            self._compositor = None
 
     # --- the compositor -----------------------------------------------------------------
 

@@ -46,6 +46,7 @@ class XdndSource:
         self.requests = []      # (target atom name, time) of each data request heard
         self.statuses = []      # (accepted, action name) of each XdndStatus
         self.finished = None
+        self.asked_before_finish = None  # the requests heard before the XdndFinished
         self.answered = 0       # requests answered
         self.target = None
         self.time = X.CurrentTime
@@ -112,18 +113,19 @@ class XdndSource:
 
     # --- answering the target's requests -------------------------------------------------
 
-    def serve(self, payload, until, timeout=20.0, answer="data", delay=0.0, piece_delay=0.0):
+    def serve(self, payload, until, timeout=20.0, answer="data", delay=0.0, piece_delay=0.0, unanswered=()):
         """Handles events until until() is true, answering each request for the dropped data:
         answer "data" gives payload (by INCR when it is large), "refuse" says the data is not
         there, "ignore" never answers. delay holds each answer back, and piece_delay each
-        piece of an INCR transfer, as a busy program would."""
+        piece of an INCR transfer, as a busy program would. Requests for the targets named in
+        unanswered (e.g. "DELETE") are never answered."""
         deadline = time.monotonic() + timeout
         while not until():
             if time.monotonic() > deadline:
                 raise TimeoutError("timed out serving the drop")
             for e in self._events(min(0.05, max(0.0, deadline - time.monotonic()))):
                 if e.type == X.SelectionRequest:
-                    if answer == "ignore":
+                    if answer == "ignore" or self._name(e.target) in unanswered:
                         continue
                     if delay:
                         time.sleep(delay)
@@ -190,6 +192,7 @@ class XdndSource:
             elif self._is_message(e, "XdndFinished"):
                 data = e.data[1]
                 self.finished = Finished(bool(data[1] & 1), self._name(data[2]))
+                self.asked_before_finish = list(self.requests)
             elif e.type == X.SelectionRequest:
                 self.requests.append((self._name(e.target), e.time))
             elif e.type == X.PropertyNotify and e.atom == self.atom("_XDND_SOURCE_TIME"):
@@ -217,13 +220,31 @@ class XdndTarget:
 
     refuses(x, y), given, names the root points it refuses; answer_delay holds each answer
     back that long, as a busy program answers; keys_decide makes it answer as a program on
-    the toolkit does, by the keys held as it answers (a copy with Ctrl, else a move). It
-    keeps what it was told: the positions, and each message's name in order (events)."""
+    the toolkit does, by the keys held as it answers (a copy with Ctrl, else a move);
+    same_answer makes each answer hold for the whole window, which then wants no positions
+    inside it. It keeps what it was told: the positions, and each message's name in order
+    (events).
 
-    def __init__(self, display_name, rect, refuses=None, answer_delay=0.0, keys_decide=False):
+    finish says what its XdndFinished tells once it has the text, whatever it answered
+    before: "copy" or "move" (taken so), "refused" (not taken), "refused move" (not taken,
+    yet naming a move), or None (it never finishes);
+    version is the XDND version it announces, which below 5 gives the finish no flags.
+    asks says how it asks for the text: "at the drop" (naming the drop's time, from its own
+    window, as XDND says); "with no time" (naming none, from a window of its own that takes
+    no drops); or "as a bridge" does (mutter's, to Wayland): from such a window it asks for
+    the formats (TARGETS) at the first position and, once dropped, for the text only if
+    they offer it, naming the time of that position each time."""
+
+    def __init__(self, display_name, rect, refuses=None, answer_delay=0.0, keys_decide=False,
+                 same_answer=False, finish="copy", version=XDND_VERSION, asks="at the drop"):
+        self.asks = asks
+        self.formats = None  # what TARGETS told, as a bridge asks
         self.refuses = refuses or (lambda x, y: False)
         self.answer_delay = answer_delay
         self.keys_decide = keys_decide
+        self.finish, self.version = finish, version
+        # XdndStatus's rectangle, root x and y, width and height packed in pairs of 16 bits.
+        self.rect = [rect.x << 16 | rect.y, rect.width << 16 | rect.height] if same_answer else [0, 0]
         self.positions = []  # root points of the positions, in order
         self.actions = []  # the action each position asked for
         self.answered = 0  # positions answered so far
@@ -235,8 +256,13 @@ class XdndTarget:
             rect.x, rect.y, rect.width, rect.height, 0, X.CopyFromParent, X.InputOutput,
             X.CopyFromParent, background_pixel=screen.white_pixel, override_redirect=True,
             event_mask=X.PropertyChangeMask | X.StructureNotifyMask)
-        self.window.change_property(self.atom("XdndAware"), Xatom.ATOM, 32, [XDND_VERSION])
+        self.window.change_property(self.atom("XdndAware"), Xatom.ATOM, 32, [version])
         self.window.map()
+        # Where the text is asked to: the target's window, or a window of its own.
+        self.requestor = self.window
+        if asks != "at the drop":
+            self.requestor = screen.root.create_window(0, 0, 1, 1, 0, X.CopyFromParent, X.InputOnly,
+                                                       X.CopyFromParent)
         self.d.sync()
         self.received = None
         self._stop = threading.Event()
@@ -277,8 +303,8 @@ class XdndTarget:
         self.d.flush()
 
     def _run(self):
-        source, drop_time = None, None
-        prop = self.atom("_XDND_TARGET_DATA")
+        source, drop_time, first_time = None, None, None
+        prop, formats = self.atom("_XDND_TARGET_DATA"), self.atom("_XDND_TARGET_FORMATS")
         while not self._stop.is_set():
             if not self.d.pending_events():
                 select.select([self.d.fileno()], [], [], 0.05)
@@ -288,34 +314,59 @@ class XdndTarget:
                 kind, data = self.d.get_atom_name(e.client_type), e.data[1]
                 self.events.append(kind)
                 if kind == "XdndEnter":
-                    source = data[0]
+                    source, first_time = data[0], None
                 elif kind == "XdndPosition" and data[0] == source:
                     x, y = data[2] >> 16, data[2] & 0xFFFF
                     self.positions.append((x, y))
                     self.actions.append(self._name(data[4]))
+                    if first_time is None:
+                        first_time = data[3]
+                        if self.asks == "as a bridge":
+                            self.requestor.convert_selection(self.atom("XdndSelection"), self.atom("TARGETS"),
+                                                             formats, first_time)
                     if self.answer_delay:
                         self._stop.wait(self.answer_delay)
                     if self.refuses(x, y):
-                        self._send(source, "XdndStatus", [self.window.id, 0, 0, 0, 0])
+                        self._send(source, "XdndStatus", [self.window.id, 0, *self.rect, 0])
                     else:
                         action = "XdndActionCopy" if not self.keys_decide or self._ctrl_held() else "XdndActionMove"
-                        self._send(source, "XdndStatus", [self.window.id, 1, 0, 0, self.atom(action)])
+                        self._send(source, "XdndStatus", [self.window.id, 1, *self.rect, self.atom(action)])
                     self.answered += 1
                 elif kind == "XdndLeave":
                     source = None
                 elif kind == "XdndDrop" and data[0] == source:
                     drop_time = data[2]
-                    self.window.convert_selection(self.atom("XdndSelection"), self.atom("UTF8_STRING"),
-                                                  prop, drop_time)
+                    when = {"at the drop": drop_time, "with no time": X.CurrentTime}.get(self.asks, first_time)
+                    if self.asks != "as a bridge" or "UTF8_STRING" in (self.formats or []):
+                        self.requestor.convert_selection(self.atom("XdndSelection"), self.atom("UTF8_STRING"),
+                                                         prop, when)
+                    else:  # it offers the Wayland program nothing to take
+                        self._finish(source, None)
+                        source, drop_time = None, None
                     self.d.flush()
+            elif e.type == X.SelectionNotify and e.property == formats:
+                value = self.requestor.get_full_property(formats, Xatom.ATOM)
+                self.formats = [self._name(a) for a in value.value] if value is not None else []
+            elif e.type == X.SelectionNotify and e.target == self.atom("TARGETS"):  # refused
+                self.formats = []
             elif e.type == X.SelectionNotify and drop_time is not None:
                 got = None
                 if e.property != X.NONE:
-                    value = self.window.get_full_property(prop, X.AnyPropertyType)
+                    value = self.requestor.get_full_property(prop, X.AnyPropertyType)
                     got = bytes(value.value) if value is not None else b""
-                    self.window.delete_property(prop)
-                self._send(source, "XdndFinished",
-                           [self.window.id, 1 if got is not None else 0,
-                            self.atom("XdndActionCopy") if got is not None else 0, 0, 0])
-                self.received = got if got is not None else b"<refused>"
+                    self.requestor.delete_property(prop)
+                self._finish(source, got)
                 source, drop_time = None, None
+
+    def _finish(self, source, got):
+        """Finishes the drop as told, having got those bytes (None: no text came)."""
+        taken = got is not None and self.finish in ("copy", "move")
+        if self.finish is None:
+            pass
+        elif self.version < 5:
+            self._send(source, "XdndFinished", [self.window.id, 0, 0, 0, 0])
+        else:
+            action = self.atom("XdndActionMove" if self.finish.endswith("move") else "XdndActionCopy")
+            named = action if taken or self.finish == "refused move" else 0
+            self._send(source, "XdndFinished", [self.window.id, int(taken), named, 0, 0])
+        self.received = got if got is not None else b"<refused>"

@@ -19,7 +19,11 @@ import zlib
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
 from programs import PICTURES, PROGRAMS  # noqa: E402  the one list of programs
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+from icons import packed_icons, read_png, same_image  # noqa: E402
 ICON_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
+# What a window hands the desktop: the task bar's and window switcher's sizes.
+WINDOW_ICON_SIZES = (16, 22, 24, 32, 48, 64, 128)
 BUILD = SOURCE = None
 
 
@@ -29,7 +33,7 @@ def expected_layout():
     files, links = set(), {}
     for name in PROGRAMS:
         folder = f"libexec/formrt/{name}"
-        files |= {f"{folder}/{name}", f"{folder}/{name}.png"} | {f"{folder}/{p}" for p in PICTURES[name]}
+        files |= {f"{folder}/{name}", f"{folder}/{name}.argb"} | {f"{folder}/{p}" for p in PICTURES[name]}
         links[f"bin/{name}"] = f"../libexec/formrt/{name}/{name}"
         files.add(f"share/applications/{name}.desktop")
         files |= {f"share/icons/hicolor/{s}x{s}/apps/{name}.png" for s in ICON_SIZES}
@@ -153,10 +157,13 @@ class Install(unittest.TestCase):
             svg = ET.parse(os.path.join(icons, "scalable", "apps", name + ".svg")).getroot()
             self.assertEqual(svg.tag, "{http://www.w3.org/2000/svg}svg")
             self.assertEqual(svg.get("viewBox"), "0 0 64 64")
-            # Beside the program, the window icon is the large one.
-            with open(os.path.join(self.tmp, "libexec", "formrt", name, name + ".png"), "rb") as a, \
-                 open(os.path.join(icons, "256x256", "apps", name + ".png"), "rb") as b:
-                self.assertEqual(a.read(), b.read(), name)
+            # Beside the program, the window icon: the menu icon at the window's sizes.
+            with open(os.path.join(self.tmp, "libexec", "formrt", name, name + ".argb"), "rb") as f:
+                packed = packed_icons(f.read())
+            self.assertEqual([i[:2] for i in packed], [(s, s) for s in WINDOW_ICON_SIZES], name)
+            for image, size in zip(packed, WINDOW_ICON_SIZES):
+                png = read_png(os.path.join(icons, f"{size}x{size}", "apps", name + ".png"))
+                self.assertTrue(same_image(image, png), (name, size))
 
     def test_committed_icons_are_what_the_tool_draws(self):
         out = os.path.join(self.tmp, "icons")

@@ -181,7 +181,7 @@ class CleanSystem(unittest.TestCase):
                         out = subprocess.run(["xprop", "-id", str(window), "WM_CLASS"],
                                              env=screen.env, capture_output=True, text=True, check=True).stdout
                         self.assertIn(f'WM_CLASS(STRING) = "{name}", "{e["StartupWMClass"]}"', out)
-                        icon = read_png(os.path.join(ROOT, "usr", "share", "icons", "hicolor", "256x256", "apps",
+                        icon = read_png(os.path.join(ROOT, "usr", "share", "icons", "hicolor", "48x48", "apps",
                                                      e["Icon"] + ".png"))
                         shown = wait_until(lambda: window_icons(screen, window), f"the icon of {name}")
                         self.assertTrue(any(same_image(i, icon) for i in shown), f"{name}: not its own icon")

@@ -329,6 +329,32 @@ TEST_F(Paint, ARightDragLeavesOnePointAtEachMoveUnderThePencil)
     EXPECT_EQ(ink(), expected) << "no line at the release";
 }
 
+TEST_F(Paint, BetweenPixelsPointsAndLinesCoverThePixelThePointerIsOn)
+{
+    // A Wayland pointer lies between pixels; the toolkit hands widgets positions rounded to
+    // the nearest whole one, which from +0.5 on is the next pixel.
+    program->sendThroughWindow();
+    const double fractions[] = {0.0, 0.25, 0.5, 0.75, 0.99};
+    program->press(600, 600, Qt::RightButton);
+    Pixels expected;
+    for (int i = 0; i < 5; ++i) {
+        const int px = 40 + 10 * i, py = 30 + 5 * i;
+        program->move((px + fractions[i]) * tpp(), (py + fractions[i]) * tpp());
+        expected.insert({px, py});
+        EXPECT_EQ(ink(), expected) << "at +" << fractions[i];
+    }
+    program->release(600, 600, Qt::RightButton);
+    window()->update();
+    const Pixels points = ink();
+
+    // A line from a press at 20.6, 70.5 to a release at 60.99, 90.5: pixels 20, 70 to 60, 90.
+    program->press(20.6 * tpp(), 70.5 * tpp());
+    program->release(60.99 * tpp(), 90.5 * tpp());
+    Pixels line = ink();
+    for (const auto& p : points) line.erase(p);
+    EXPECT_TRUE(isLine(line, {20, 70}, {60, 90}));
+}
+
 TEST_F(Paint, AMoveWithLeftAndRightHeldDrawsNothingAndKeepsThePointer)
 {
     program->press(300, 450, Qt::LeftButton);

@@ -232,3 +232,35 @@ TEST_F(Runtime, AnErrorInOLEStartDragStartsNoDragAndEndsTheProgram)
 }
 
 }  // namespace
+
+// A large text goes into the editor a piece at a time; the box must show what the toolkit
+// makes of the whole text at once: characters, line breaks, byte order marks, bad bytes.
+TEST_F(Runtime, ALargeTextShowsAsTheWholeTextDecodedAtOnce)
+{
+    const std::string lines(70000, 'a');  // longer than a piece, with no line feed
+    struct Case {
+        const char* what;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"CR LF lines", [] { std::string s; while (s.size() < 300000) s += "one\r\ntwo\r\r\n"; return s; }()},
+        {"Cyrillic lines", [] { std::string s; while (s.size() < 300000) s += "Пример строки\n"; return s; }()},
+        {"a mark after a line feed where a piece ends", lines + "\n\xEF\xBB\xBFnext\n" + lines},
+        {"the text's own leading mark", "\xEF\xBB\xBF" + lines + "\nend"},
+        {"bad bytes before a piece's line feed", lines + "\xE2\x82\n\xC3" + lines + "\xE2"},
+        {"one line longer than a piece", lines + lines},
+        {"a CR at a piece's end", lines + "\r\n\r" + lines},
+    };
+    QPlainTextEdit* box = boxes->edit("Target");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        form->Target.Text = String(c.text);
+        QPlainTextEdit whole;
+        whole.setPlainText(QString::fromUtf8(c.text.data(), qsizetype(c.text.size())));
+        EXPECT_EQ(box->document()->toRawText(), whole.document()->toRawText());
+        EXPECT_EQ(box->document()->blockCount(), whole.document()->blockCount());
+        EXPECT_EQ(box->textCursor().position(), 0);
+        EXPECT_FALSE(box->document()->isUndoAvailable()) << "a text set is no edit to undo";
+        EXPECT_FALSE(box->document()->isModified());
+    }
+}

@@ -83,12 +83,7 @@ class Subject(soak.Subject):
         shown = (c.width, c.height, c.hot, c.argb)
         if what == "pencil":
             return shown == self.pencil
-        if shown == self.pencil:
-            return False
-        hx, hy = c.hot
-        if what == "cross-hair":  # points with its centre
-            return abs(hx - c.width / 2) <= 2 and abs(hy - c.height / 2) <= 2
-        return hx < c.width / 4 and hy < c.height / 4  # the arrow points with its top-left tip
+        return shown != self.pencil and c.is_shape(what)
 
     def check_pointer(self, after):
         if not self.held and not self.in_client(self.x.pointer()):
@@ -97,8 +92,8 @@ class Subject(soak.Subject):
             wait_until(lambda: self.pointer_is(self.shows), f"the {self.shows}", timeout=soak.REACT_WITHIN)
         except TimeoutError:
             c = Cursor.read(self.screen.display)
-            raise soak.Failure(f"after {after} the pointer is {c.width}x{c.height} with its hot spot at "
-                               f"{c.hot}, not the {self.shows}")
+            raise soak.Failure(f"after {after} the pointer is {c.name or 'unnamed'}, {c.width}x{c.height} "
+                               f"with its hot spot at {c.hot}, not the {self.shows}")
 
     def capture(self):
         c = self.app.client

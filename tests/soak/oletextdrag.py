@@ -10,6 +10,8 @@ dragged text out of its source, nothing lost or doubled; after every drag the po
 the one of the place it ended over (a drag that is over shows no drag pointer); both
 programs answer at once after every drop."""
 
+import random
+import time
 import warnings
 
 import soak
@@ -51,6 +53,18 @@ def drop_target(rng):
     return ("other", "text1", inside(rng, "text1"))
 
 
+def burst(rng):
+    """A quick press on the first pixel column or row of Text1's selection as it shows, or
+    on the pixel before it, out of Text1 across its top or left edge within the drag
+    distance and back, then at once to Text2, the form or beyond the window, sometimes
+    resting there before the release."""
+    return ("burst", selection(rng), rng.choice(("first column", "first row", "left of it", "above it")),
+            rng.random(), rng.choice(("top", "left")), rng.randint(1, 8), (rng.randint(-3, 3), rng.randint(1, 5)),
+            rng.choice((("in", "text2", rng.random(), rng.random()), ("in", "text2", rng.random(), rng.random()),
+                        ("in", "form", rng.random(), rng.random()), outside(rng))),
+            rng.choice((0.0, 0.0, 0.5)))
+
+
 class Box:
     def __init__(self, node):
         self.node = node
@@ -76,6 +90,31 @@ class Instance:
         self.rects = {"text1": rel(t1), "text2": rel(t2)}
         self.text = {"text1": "", "text2": ""}
         self.sel = None  # (start, end) of Text1's selection, as the keys made it
+
+    def shown_point(self, s, e, at):
+        """The middle of a character of Text1's selection [s, e) a fraction at along it, on
+        one the box shows selected: the spaces where a line wraps show nothing there, so the
+        nearest character of the selection that shows stands in for them. None when none
+        shows."""
+        box, text = self.box["text1"], self.text["text1"]
+        t = text_iface(box.node)
+
+        def shows(i):
+            if text[i] != " ":
+                return True
+            j = i
+            while j < len(text) and text[j] == " ":
+                j += 1
+            if j == len(text):
+                return True
+            a = t.get_character_extents(i, Atspi.CoordType.SCREEN)
+            b = t.get_character_extents(j, Atspi.CoordType.SCREEN)
+            return b.y <= a.y
+        first = s + min(int(at * (e - s)), e - s - 1)
+        for i in sorted(range(s, e), key=lambda i: abs(i - first)):
+            if shows(i):
+                return box.char_point(i)
+        return None
 
     def rect(self, name):
         c = self.app.client
@@ -106,6 +145,9 @@ class Subject(soak.Subject):
     @classmethod
     def generate(cls, rng, count):
         steps = []
+        # The bursts take what they need from a stream of their own, so that the other steps
+        # of a seed stay as they were before bursts came into the stream.
+        bursts = random.Random(repr(rng.getstate()))
         for _ in range(count):
             r = rng.random()
             if r < 0.2:
@@ -136,8 +178,10 @@ class Subject(soak.Subject):
                 steps.append(("keys", [(tuple(keys), tuple(rng.sample(keys, len(keys))))]))
             elif r < 0.96:
                 steps.append(("resize", rng.randint(150, 470), rng.randint(110, 270)))
-            else:
+            elif r < 0.99:
                 steps.append(("minimise",))
+            else:
+                steps.append(burst(bursts))
         return steps
 
     def __init__(self, s):
@@ -309,7 +353,9 @@ class Subject(soak.Subject):
         if not self.select(source, how):
             return
         s, e = source.sel
-        start = source.box["text1"].char_point(s + min(int(at * (e - s)), e - s - 1))
+        start = source.shown_point(s, e, at)
+        if start is None:
+            return  # the selection shows nowhere
         if source.where(start) != "text1":
             return  # the selected text is scrolled out of sight
         end = self.point_of(target, spot) if name != "outside" else self.point(spot)
@@ -328,6 +374,70 @@ class Subject(soak.Subject):
             self.dropped(source, landed[0], keys)
         else:
             source.sel = None
+        self.after_drag(end)
+
+    def shown_selection(self, inst):
+        """The first line of Text1's selection as it shows on the screen: the band of rows of
+        the selection's colour (the only one not grey there) at its top, (left, top, right,
+        bottom) with the edges inclusive; None when none shows."""
+        r = inst.rect("text1").inset(1)
+        if r.empty:
+            return None
+        shot = self.screen.screenshot()
+        rows = {}
+        for y in range(r.y, r.y + r.height):
+            xs = [x for x in range(r.x, r.x + r.width) if max(shot.pixel(x, y)) - min(shot.pixel(x, y)) > 60]
+            if xs:
+                rows[y] = (min(xs), max(xs))
+        if not rows:
+            return None
+        top = min(rows)
+        bottom = top
+        while bottom + 1 in rows and rows[bottom + 1] == rows[top]:
+            bottom += 1
+        return rows[top][0], top, rows[top][1], bottom
+
+    def do_burst(self, how, where, f, edge, out, back, spot, hold):
+        inst = self.ours
+        if not self.select(inst, how):
+            return
+        shown = self.shown_selection(inst)
+        end = self.point_of(inst, spot) if spot[0] == "in" else self.point(spot)
+        if shown is None or end is None:
+            inst.sel = None
+            return
+        x0, y0, x1, y1 = shown
+        press = {"first column": (x0, y0 + int(f * (y1 - y0))), "first row": (x0 + int(f * (x1 - x0)), y0),
+                 "left of it": (x0 - 1, y0 + int(f * (y1 - y0))), "above it": (x0 + int(f * (x1 - x0)), y0 - 1)}[where]
+        t1 = inst.rect("text1")
+        if edge == "top":
+            way = [(press[0], t1.y - out), (press[0] + back[0], t1.y + back[1])]
+        else:
+            way = [(t1.x - out, press[1]), (t1.x + back[1], press[1] + back[0])]
+        self.move(press)
+        self.x.press(1)
+        for q in way + [end]:
+            self.x.move(*self.on_screen(q))
+        if hold:
+            time.sleep(hold)
+        self.x.release(1)
+        # Whether a drag began before so quick a release is the toolkit's timing: a press on
+        # the selection as it shows moves all of it into Text2 or nothing, a press beside it
+        # moves nothing.
+        on = x0 <= press[0] <= x1 and y0 <= press[1] <= y1
+        s, e = inst.sel
+        kept = dict(inst.text)
+        moved = {"text1": kept["text1"][:s] + kept["text1"][e:], "text2": kept["text1"][s:e]}
+        if on and inst.where(end) == "text2":
+            shown_now = lambda: {n: inst.box[n].text() for n in ("text1", "text2")}
+            try:
+                wait_until(lambda: shown_now() in (kept, moved), "the boxes to show the drop or none",
+                           timeout=soak.REACT_WITHIN)
+            except TimeoutError:
+                pass  # the check says what differs
+            if shown_now() == moved:
+                self.dropped(inst, inst, ())
+        inst.sel = None
         self.after_drag(end)
 
     def after_drag(self, end):
@@ -400,7 +510,9 @@ class Subject(soak.Subject):
         if not self.select(inst, how):
             return
         s, e = inst.sel
-        start = inst.box["text1"].char_point(s + min(int(at * (e - s)), e - s - 1))
+        start = inst.shown_point(s, e, at)
+        if start is None:
+            return
         if inst.where(start) != "text1":
             return
         self.move(start)

@@ -354,7 +354,7 @@ class Soak:
             screen.start_window_manager()
             screen.env["GDK_BACKEND"] = "x11"
             screen.env["ASAN_OPTIONS"] = ":".join(o for o in (SANITIZER_OPTIONS, os.environ.get("ASAN_OPTIONS")) if o)
-            self.x = XSession(screen.display)
+            self.x = XSession(screen.display, REACT_WITHIN)
             subject = None
             i, step = -1, None
             try:

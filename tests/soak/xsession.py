@@ -2,7 +2,11 @@
 
 Input goes through XTest on this connection, so the server has taken each event in order
 before anything this connection asks afterwards; a _NET_WM_PING sent after the input comes
-back only once the program has read that input from its own connection."""
+back only once the program has read that input from its own connection. Except where a
+client holds the pointer frozen: the window manager does on a click that focuses a window,
+until it lets the click through. Keys typed meanwhile reach the window before the click
+and are handled before it (and under load the wait is long), so a release waits until the
+server has taken it."""
 
 import time
 
@@ -14,8 +18,9 @@ MODIFIER_KEYS = {"shift": "Shift_L", "ctrl": "Control_L", "alt": "Alt_L"}
 
 
 class XSession:
-    def __init__(self, name):
+    def __init__(self, name, react_within=20.0):
         self.d = display.Display(name)
+        self.react_within = react_within  # the longest a release may wait for the server
         self.root = self.d.screen().root
         # Answers to pings go to the root with one of these masks, as clients choose.
         self.root.change_attributes(event_mask=X.SubstructureNotifyMask | X.StructureNotifyMask)
@@ -42,6 +47,13 @@ class XSession:
         xtest.fake_input(self.d, X.ButtonRelease, button)
         self.held_buttons.discard(button)
         self.d.sync()
+        mask = X.Button1Mask << (button - 1)
+        deadline = time.monotonic() + self.react_within
+        while self.root.query_pointer().mask & mask:
+            if time.monotonic() > deadline:
+                raise TimeoutError(f"the release of button {button} was not taken within {self.react_within:.0f} s "
+                                   "(a client holds the pointer frozen)")
+            time.sleep(0.002)
 
     def keycode(self, keysym_name):
         code = self.d.keysym_to_keycode(XK.string_to_keysym(keysym_name))

@@ -7,6 +7,9 @@
 #include <QMessageBox>
 #include <QThread>
 #include <cstdio>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "convert.h"
 #include "form_window.h"
@@ -15,6 +18,7 @@
 #include "formrt/app.h"
 #include "formrt/error.h"
 #include "runtime_keys.h"
+#include "window_icon.h"
 
 namespace formrt::qt {
 
@@ -34,7 +38,9 @@ bool FormHost::load() { return form_->raiseLoad(runtime); }
 
 void FormHost::show()
 {
-    if (!ended()) window_->show();
+    if (ended()) return;
+    window_->show();
+    showWindowIcon(*window_);
 }
 
 QWidget* FormHost::window() const { return window_.get(); }
@@ -49,6 +55,15 @@ void FormHost::fail(const String& report)
     // Before the event loop runs (a failing Load) start-up sees ended() and returns; an
     // exit asked for then would be left pending for whatever loop runs next.
     if (QThread::currentThread()->loopLevel() > 0) QCoreApplication::exit(exitCode_);
+}
+
+void useProgramAllocator()
+{
+#if defined(__GLIBC__)
+    // The C library's own default, fixed: setting it stops the threshold from following the
+    // largest buffer freed so far.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
 }
 
 QString showReport(const String& report)
@@ -66,6 +81,8 @@ QString showReport(const String& report)
         for (QWindow* w : QGuiApplication::allWindows()) w->setMouseGrabEnabled(false);
     while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
     QMessageBox box(QMessageBox::Critical, fromUtf8(program), line, QMessageBox::Ok);
+    box.winId();
+    showWindowIcon(box);
     box.exec();
     return line;
 }

@@ -2,13 +2,12 @@
 
 #include <QApplication>
 #include <QFileInfo>
-#include <QIcon>
 
 #include "formrt/app.h"
 #include "drag_release.h"
 #include "formrt/qt/form_host.h"
-#include "platform.h"
 #include "runtime_keys.h"
+#include "window_icon.h"
 
 namespace formrt {
 
@@ -28,12 +27,11 @@ void followDesktopDpi()
 }
 
 // The desktop knows a program by its name: its entry is NAME.desktop, its window carries
-// the icon NAME.png that lies beside the executable.
+// the icon NAME.argb that lies beside the executable.
 void identify(const QString& name, const QString& folder)
 {
     QGuiApplication::setDesktopFileName(name);
-    const QString icon = folder + '/' + name + ".png";
-    if (QFileInfo::exists(icon)) QApplication::setWindowIcon(QIcon(icon));
+    qt::loadWindowIcon(folder + '/' + name + ".argb");
 }
 
 // Every event passes here first: the release of a drag may have to wait for the target.
@@ -50,14 +48,7 @@ public:
 
 int run(int argc, char** argv, const std::function<std::unique_ptr<Form>()>& makeForm)
 {
-    // The platform is chosen from the form's design, before the application starts. A form
-    // that fails to build is built again once the application runs, which reports the error.
-    std::unique_ptr<Form> form;
-    try {
-        form = makeForm();
-    } catch (...) {
-    }
-    if (form) qt::choosePlatform(form->design());
+    qt::useProgramAllocator();
     followDesktopDpi();
     FormApplication application(argc, argv);
     // The platform shows the application's name in place of an empty title unless a
@@ -67,7 +58,7 @@ int run(int argc, char** argv, const std::function<std::unique_ptr<Form>()>& mak
     App.setTitle(runtime, QFileInfo(QCoreApplication::applicationFilePath()).fileName().toStdString());
     identify(QFileInfo(QCoreApplication::applicationFilePath()).fileName(), QCoreApplication::applicationDirPath());
 
-    return qt::runForm([&] { return form ? std::move(form) : makeForm(); });
+    return qt::runForm(makeForm);
 }
 
 }  // namespace formrt

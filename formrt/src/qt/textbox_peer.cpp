@@ -5,18 +5,27 @@
 #include <QCursor>
 #include <QDrag>
 #include <QDropEvent>
+#include <QImage>
 #include <QMimeData>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QSignalBlocker>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QWindow>
+#include <cmath>
 
 #include "convert.h"
 #include "drag_image.h"
 #include "drag_release.h"
+#include "dragged_text.h"
+#include "drop_delete.h"
 #include "formrt/form.h"
 #include "formrt/textbox.h"
+#include "nul_marks.h"
 #include "platform.h"
+#include "wayland_drag.h"
 #include "widget_peer.h"
 #include "runtime_keys.h"
 
@@ -87,19 +96,48 @@ public:
         setLineWrapMode(QPlainTextEdit::WidgetWidth);
         setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
         connect(this, &QPlainTextEdit::textChanged, this, [this] { box_.userEdited(runtime, toUtf8(plainText())); });
+        nulMarks_ = new NulMarks(*this);
     }
 
     QString plainText() const { return withLineFeeds(document()->toRawText()); }
     QString selection() const { return withLineFeeds(textCursor().selectedText()); }
 
-    void setText(const QString& text)
+    // A large text goes in a piece at a time: all of it in UTF-16 at once would lie beside
+    // the document the editor builds from it, twice its size in UTF-8. Pieces end after a
+    // line feed, so none splits a character or a CR LF, and the text comes out as the
+    // whole decoded at once gives it.
+    void setText(const String& text)
     {
         const QSignalBlocker block(this);
-        setPlainText(text);
+        constexpr std::size_t piece = 64 * 1024;
+        if (text.size() <= piece) return setPlainText(fromUtf8(text));
+        setPlainText(QString());
+        QTextDocument* doc = document();
+        const bool undo = doc->isUndoRedoEnabled();
+        doc->setUndoRedoEnabled(false);
+        QTextCursor c(doc);
+        c.beginEditBlock();
+        for (std::size_t at = 0; at < text.size();) {
+            std::size_t end = text.size();
+            if (text.size() - at > piece) {
+                const std::size_t feed = text.find('\n', at + piece);
+                if (feed != String::npos) end = feed + 1;
+            }
+            QString part = QString::fromUtf8(text.data() + at, qsizetype(end - at));
+            // Decoding drops a byte order mark that begins its input: only the text's own.
+            if (at > 0 && text.compare(at, 3, "\xEF\xBB\xBF") == 0) part.prepend(QChar(0xFEFF));
+            c.insertText(part);
+            at = end;
+        }
+        c.endEditBlock();
+        doc->setUndoRedoEnabled(undo);
+        doc->setModified(false);
+        moveCursor(QTextCursor::Start);
     }
 
     void setAcceptsDrops(bool accepts)
     {
+        if (accepts) watchDropsFromOtherPrograms();
         setAcceptDrops(accepts);
         viewport()->setAcceptDrops(accepts);
     }
@@ -125,19 +163,45 @@ protected:
         ensureCursorVisible();
     }
 
+    void paintEvent(QPaintEvent* e) override
+    {
+        QPlainTextEdit::paintEvent(e);
+        QPainter painter(viewport());
+        // Each block where the editor drew it: from the first shown, one below the other.
+        QPointF offset = contentOffset();
+        for (QTextBlock block = firstVisibleBlock(); block.isValid() && offset.y() <= e->rect().bottom();
+             block = block.next()) {
+            nulMarks_->paint(painter, block, offset, textCursor(), palette());
+            offset.ry() += blockBoundingRect(block).height();
+        }
+    }
+
+    void changeEvent(QEvent* e) override
+    {
+        QPlainTextEdit::changeEvent(e);
+        if (e->type() == QEvent::FontChange) nulMarks_->measure();
+    }
+
     void mousePressEvent(QMouseEvent* e) override
     {
         const QPoint at = e->position().toPoint();
-        if (e->button() == Qt::LeftButton && !(e->modifiers() & Qt::ShiftModifier) && onSelection(at)) {
-            if (box_.OLEDragMode == OLEDragModes::Automatic) {
-                // Held on the selection: a drag if the mouse moves, a click if it does not.
-                pressedOnSelection_ = true;
-                pressedAt_ = at;
-                setFocus(Qt::MouseFocusReason);
-                return;
-            }
-            // The editor would drag the selection by itself; a text box selects anew.
-            setTextCursor(cursorForPosition(at));
+        if (e->button() != Qt::LeftButton) return QPlainTextEdit::mousePressEvent(e);
+        const bool extends = e->modifiers() & Qt::ShiftModifier;
+        if (!extends && box_.OLEDragMode == OLEDragModes::Automatic && onSelection(e->position())) {
+            // Held on the selection: a drag if the mouse moves, a click if it does not.
+            pressedOnSelection_ = true;
+            pressedAt_ = at;
+            setFocus(Qt::MouseFocusReason);
+            return;
+        }
+        // The editor begins a drag of its own, past OLEStartDrag, from a press it counts on
+        // the selection (by a looser test than onSelection: the margins and the space beyond
+        // the ends of the lines count too). It sees no selection at a press, so it begins
+        // none: a press selects anew from where it is, or extends from the selection's anchor.
+        QTextCursor c = textCursor();
+        if (c.hasSelection()) {
+            c.setPosition(extends ? c.anchor() : cursorForPosition(at).position());
+            setTextCursor(c);
         }
         QPlainTextEdit::mousePressEvent(e);
     }
@@ -175,6 +239,18 @@ protected:
         pressedOnSelection_ = false;
     }
 
+    // The editor's auto-scroll ticks with a move of its own making that says the left button
+    // is held. Once the button is up (its release went to a drag or a menu), a tick would
+    // select, or drag, with no button held: the editor's press ends instead, and the ticks.
+    void timerEvent(QTimerEvent* e) override
+    {
+        if (QGuiApplication::mouseButtons() & Qt::LeftButton) return QPlainTextEdit::timerEvent(e);
+        const QPointF global = QCursor::pos();
+        QMouseEvent release(QEvent::MouseButtonRelease, viewport()->mapFromGlobal(global), global, Qt::LeftButton,
+                            Qt::NoButton, QGuiApplication::keyboardModifiers());
+        QPlainTextEdit::mouseReleaseEvent(&release);
+    }
+
     void dragEnterEvent(QDragEnterEvent* e) override { answer(e); }
     void dragMoveEvent(QDragMoveEvent* e) override { answer(e); }
     void dragLeaveEvent(QDragLeaveEvent* e) override { e->accept(); }
@@ -185,9 +261,11 @@ protected:
         const QPoint at = viewport()->mapTo(this, e->position().toPoint());
         const Long effect = box_.drop(runtime, data,
                                       {effectsOf(e->possibleActions()), effectsOf(e->proposedAction()),
-                                       buttonMask(e->buttons()), shiftMask(e->modifiers()),
+                                       buttonMask(e->buttons()), shiftMask(dropKeys(*e)),
                                        Single(units_.toTwips(at.x())), Single(units_.toTwips(at.y()))});
         if (effect == DropEffects::None) return e->ignore();
+        // Another program's text moved here: it goes from there before the drop is done.
+        if (effect == DropEffects::Move && !e->source()) askDropSourceToDelete();
         e->setDropAction(actionOf(effect));
         e->accept();
     }
@@ -225,16 +303,37 @@ protected:
     }
 
 private:
-    // Whether `at` (viewport pixels) lies on a selected character.
-    bool onSelection(QPoint at) const
+    // Whether `at` (viewport pixels) lies on the selection as the box shows it. The box's own
+    // painting decides: the selection is drawn into the one pixel under `at` as the box
+    // draws it, so each pixel painted as selected counts and no other (the margins, the
+    // space beyond a line's end and the edges that a test of characters would round away).
+    bool onSelection(QPointF at) const
     {
         const QTextCursor selected = textCursor();
         if (!selected.hasSelection()) return false;
-        const QTextCursor hit = cursorForPosition(at);
-        const QRect caret = cursorRect(hit);
-        if (at.y() < caret.top() || at.y() > caret.bottom()) return false;
-        const int character = at.x() < caret.x() ? hit.position() - 1 : hit.position();
-        return character >= selected.selectionStart() && character < selected.selectionEnd();
+        const qreal ratio = viewport()->devicePixelRatioF();
+        QImage pixel(1, 1, QImage::Format_ARGB32_Premultiplied);
+        pixel.fill(Qt::transparent);
+        {
+            QPainter p(&pixel);
+            p.translate(-std::floor(at.x() * ratio), -std::floor(at.y() * ratio));
+            p.scale(ratio, ratio);
+            p.setPen(QPen(Qt::transparent));  // the text that is not selected
+            QTextLayout::FormatRange shown;
+            shown.format.setBackground(Qt::black);
+            shown.format.setForeground(Qt::black);
+            const QRectF clip(at - QPointF(1, 1), QSizeF(2, 2));
+            const QTextBlock under = cursorForPosition(at.toPoint()).block();
+            for (QTextBlock b : {under.previous(), under, under.next()}) {
+                if (!b.isValid() || !b.isVisible()) continue;
+                // As the box paints it: the selection from its start in the block, perhaps before it.
+                shown.start = selected.selectionStart() - b.position();
+                shown.length = selected.selectionEnd() - selected.selectionStart();
+                if (shown.start >= b.length() || shown.start + shown.length <= 0) continue;
+                b.layout()->draw(&p, blockBoundingGeometry(b).translated(contentOffset()).topLeft(), {shown}, clip);
+            }
+        }
+        return qAlpha(pixel.pixel(0, 0)) >= 128;
     }
 
     void answer(QDragMoveEvent* e)
@@ -250,7 +349,8 @@ private:
         if (!dragged.hasSelection()) return;
         const auto offer = box_.beginOLEDrag(runtime, toUtf8(selection()));
         if (!offer) return;
-        auto* mime = new QMimeData;
+        auto* mime = new DraggedText;
+        const std::shared_ptr<const bool> asked = mime->asked();
         const QString text = fromUtf8(offer->text);
         mime->setText(text);
         mime->setData(utf8TextFormat, text.toUtf8());
@@ -262,12 +362,19 @@ private:
         }
         const Qt::DropActions allowed = actionsOf(offer->allowedEffects);
         const QPointer<TextBoxWidget> alive(this);
+        followCompositorChoice(*drag);
         // The desktop's drag runs its own event loop until the drop.
         const Qt::DropAction done = execDrag(*drag, allowed, allowed & Qt::MoveAction ? Qt::MoveAction : Qt::CopyAction);
         if (!alive || !box_.oleDragEnded(runtime)) return;
         pointerAfterDrag();
-        // The target moved the text: it leaves this box.
-        if (done == Qt::MoveAction && (allowed & Qt::MoveAction)) dragged.removeSelectedText();
+        if (!(allowed & Qt::MoveAction)) return;
+        // The target moved the text: it leaves this box. Where the drag ends only once the
+        // target is done with the drop, a target that never asked for the text took none.
+        // The cursor follows edits made while another program's target is still at work.
+        const bool taken = *asked || !platformEndsDragWhenTargetIsDone();
+        whenDropFinished(done, this, [dragged, taken](Qt::DropAction took) mutable {
+            if (took == Qt::MoveAction && taken) dragged.removeSelectedText();
+        });
     }
 
     // The toolkit may not hear that the pointer left the box while the drag (or the box's
@@ -296,6 +403,7 @@ private:
 
     TextBox& box_;
     const Units& units_;
+    NulMarks* nulMarks_;  // the document's
     bool pressedOnSelection_ = false;
     bool dragPending_ = false;
     QPoint pressedAt_;  // viewport pixels
@@ -305,7 +413,7 @@ class TextBoxWidgetPeer : public WidgetPeer<TextBoxPeer, TextBoxWidget> {
 public:
     using WidgetPeer::WidgetPeer;
 
-    void setText(const String& text) override { w()->setText(fromUtf8(text)); }
+    void setText(const String& text) override { w()->setText(text); }
     String selectedText() const override { return toUtf8(w()->selection()); }
     void setAcceptsDrops(Boolean accepts) override { w()->setAcceptsDrops(accepts); }
     void insertAt(const String& text, Single x, Single y) override

@@ -62,6 +62,8 @@ public:
         return false;
     }
 
+    xcb_timestamp_t lastTime() const { return reports_[(next_ + reports_.size() - 1) % reports_.size()].time; }
+
     const Report* find(xcb_window_t window, xcb_timestamp_t time, QPointF logical, double ratio) const
     {
         for (std::size_t i = 0; i < reports_.size(); ++i) {
@@ -103,9 +105,21 @@ private:
 
 void watchPointerReports() { XPointerReports::instance(); }
 
+std::uint32_t lastPointerTime()
+{
+    const XPointerReports* reports = XPointerReports::instance();
+    return reports ? reports->lastTime() : 0;
+}
+
 QPointF exactPosition(const QWidget& window, const QWidget& receiver, const QMouseEvent& event)
 {
-    const QPointF given = &receiver == &window ? event.position() : receiver.mapTo(&window, event.position());
+    QPointF given = &receiver == &window ? event.position() : receiver.mapTo(&window, event.position());
+    // The toolkit rounds the position it hands a widget to whole logical pixels but keeps
+    // the window's own, unrounded, as the scene position: a Wayland pointer between pixels
+    // is there. An event made for the widget alone carries its own position as the scene's,
+    // which lies farther off than that rounding.
+    const QPointF scene = event.scenePosition();
+    if (std::abs(scene.x() - given.x()) <= 0.5 && std::abs(scene.y() - given.y()) <= 0.5) given = scene;
     const XPointerReports* reports = XPointerReports::instance();
     const QWindow* handle = window.windowHandle();
     if (!reports || !handle) return given;
@@ -213,6 +227,48 @@ std::optional<QSize> outerDeviceSize(const QWidget& window)
     const std::optional<QSize> size = readOuterDeviceSize(x11->connection(), id);
     if (size && sizes) sizes->keep(id, *size);
     return size;
+}
+
+namespace {
+
+xcb_connection_t* x11Connection()
+{
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+
+std::optional<xcb_intern_atom_cookie_t> iconAtomAsked;
+xcb_atom_t iconAtom = XCB_ATOM_NONE;
+
+}  // namespace
+
+bool onX11() { return x11Connection() != nullptr; }
+
+void askX11WindowIconAtom()
+{
+    static const char name[] = "_NET_WM_ICON";
+    if (xcb_connection_t* c = x11Connection(); c && !iconAtomAsked)
+        iconAtomAsked = xcb_intern_atom(c, 0, sizeof name - 1, name);
+}
+
+void setX11WindowIcon(const QWidget& window, const std::vector<std::uint32_t>& images)
+{
+    xcb_connection_t* c = x11Connection();
+    const QWindow* handle = window.windowHandle();
+    if (!c || !handle || !handle->handle() || images.empty()) return;
+    askX11WindowIconAtom();
+    if (iconAtomAsked) {
+        xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(c, *iconAtomAsked, nullptr);
+        iconAtomAsked.reset();
+        if (atom) iconAtom = atom->atom;
+        free(atom);
+    }
+    // A request beyond the server's limit would end the connection; an icon never nears it.
+    const std::uint64_t words = 6 + images.size();
+    if (iconAtom == XCB_ATOM_NONE || words > xcb_get_maximum_request_length(c)) return;
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, xcb_window_t(handle->winId()), iconAtom, XCB_ATOM_CARDINAL, 32,
+                        std::uint32_t(images.size()), images.data());
+    xcb_flush(c);
 }
 
 }  // namespace formrt::qt

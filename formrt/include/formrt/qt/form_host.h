@@ -17,6 +17,13 @@ class FormWindow;
 // gets the same report as one in a handler. Returns the program's exit status.
 int runForm(const std::function<std::unique_ptr<Form>()>& makeForm);
 
+// How a program's memory is handed out, set once before anything else (run does it): a
+// large buffer goes back to the system as soon as it is freed. The C library would
+// otherwise, after freeing one large buffer, carve the next ones up to its size out of its
+// heap, where their pages stay resident once free: a 1 MiB text dropped into a text box
+// left the editor's growing buffers there, half a megabyte above what it held.
+void useProgramAllocator();
+
 // The report of an unhandled error, "PROGRAM: " and `report`, on standard error and in a
 // message box; returns once the box is closed, with the line it showed.
 QString showReport(const String& report);

@@ -1,0 +1,65 @@
+#include "nul_marks.h"
+
+#include <QGlyphRun>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPalette>
+#include <QPlainTextEdit>
+#include <QSignalBlocker>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextLayout>
+
+namespace formrt::qt {
+
+NulMarks::NulMarks(QPlainTextEdit& editor) : QSyntaxHighlighter(editor.document()), editor_(editor) { measure(); }
+
+void NulMarks::measure()
+{
+    font_ = QRawFont::fromFont(editor_.font());
+    const QList<quint32> nul = font_.glyphIndexesForString(QString(QChar(0)));
+    // Glyph 0 is the font's box for a missing character: what a NUL shows unless the font
+    // has a glyph of its own for it, which then draws nothing.
+    const bool wanted = font_.isValid() && nul.size() == 1 && nul[0] != 0 && font_.pathForGlyph(nul[0]).isEmpty();
+    if (wanted) {
+        const QList<QPointF> advances = font_.advancesForGlyphIndexes(QList<quint32>{0, nul[0]});
+        width_.setFontLetterSpacingType(QFont::AbsoluteSpacing);
+        width_.setFontLetterSpacing(advances[0].x() - advances[1].x());
+    }
+    needed_ = wanted;
+    // Laying the text out anew tells the editor its text changed, which it did not: no
+    // edit to report. (Also done at the start, in place of the highlighter's own later.)
+    const QSignalBlocker quiet(&editor_);
+    rehighlight();
+}
+
+void NulMarks::highlightBlock(const QString& text)
+{
+    if (!needed_) return;
+    for (qsizetype at = text.indexOf(QChar(0)); at >= 0; at = text.indexOf(QChar(0), at + 1))
+        setFormat(int(at), 1, width_);
+}
+
+void NulMarks::paint(QPainter& painter, const QTextBlock& block, QPointF origin, const QTextCursor& selection,
+                     const QPalette& palette) const
+{
+    if (!needed_) return;
+    const QString text = block.text();
+    const QTextLayout* layout = block.layout();
+    if (!layout || !text.contains(QChar(0))) return;
+    QGlyphRun box;
+    box.setRawFont(font_);
+    box.setGlyphIndexes({0});
+    box.setPositions({QPointF(0, 0)});
+    for (qsizetype at = text.indexOf(QChar(0)); at >= 0; at = text.indexOf(QChar(0), at + 1)) {
+        const QTextLine line = layout->lineForTextPosition(int(at));
+        if (!line.isValid()) continue;
+        const int position = block.position() + int(at);
+        const bool selected = position >= selection.selectionStart() && position < selection.selectionEnd();
+        painter.setPen(palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+        painter.drawGlyphRun(origin + layout->position() + QPointF(line.cursorToX(int(at)), line.y() + line.ascent()),
+                             box);
+    }
+}
+
+}  // namespace formrt::qt

@@ -1,0 +1,40 @@
+// NUL characters in a text box, shown as the font's box for a missing character. Many
+// fonts (Noto, for one) map NUL to an empty glyph of no width, so the text would hold
+// characters no one can see; a font without a glyph for it already shows its box.
+#pragma once
+
+#include <QRawFont>
+#include <QSyntaxHighlighter>
+#include <QTextCharFormat>
+
+class QPainter;
+class QPalette;
+class QPlainTextEdit;
+class QTextCursor;
+
+namespace formrt::qt {
+
+// Gives each NUL of the editor's text the width of the font's missing-character glyph
+// (the text itself is not changed), and draws that glyph there.
+class NulMarks : public QSyntaxHighlighter {
+public:
+    explicit NulMarks(QPlainTextEdit& editor);
+
+    // The editor's font changed: whether and how wide its NULs need a mark.
+    void measure();
+    // Draws the marks of a block whose layout the editor drew at `origin` (viewport
+    // pixels), over what it drew, in the colour of its text or of its selection.
+    void paint(QPainter& painter, const QTextBlock& block, QPointF origin, const QTextCursor& selection,
+               const QPalette& palette) const;
+
+protected:
+    void highlightBlock(const QString& text) override;
+
+private:
+    QPlainTextEdit& editor_;
+    QRawFont font_;
+    bool needed_ = false;
+    QTextCharFormat width_;  // what a NUL needs beside its own glyph's width
+};
+
+}  // namespace formrt::qt
