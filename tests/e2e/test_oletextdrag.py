@@ -254,6 +254,41 @@ class BetweenTheBoxesTest(ScreenTest):
         self.assertStillRunning(app)
 
 
+class NarrowWindowTest(ScreenTest):
+    def test_a_drop_on_the_last_column_text2_shows_moves_the_text_there(self):
+        """Narrowed, the window cuts Text2 off at its right edge, beside the window
+        manager's frame, which takes no drops. Released on the last column that shows, each
+        drop is Text2's, however soon after a look at the frame beside it the pointer came
+        back."""
+        x11_only(self.screen, "the frame beside the window is the X window manager's")
+        with self.screen.with_window_manager() as screen:
+            app = self.start_program()
+            window = wait_until(app.program.x_windows, "the program's X window")[0]
+            width = desktop.pixels(2040 + 700)  # half of Text2 shows
+            screen.resize_window(window, width, desktop.pixels(3195))
+            wait_until(lambda: app.window.extents().width == width, "the window to narrow")
+            client, shown = app.window.extents(), app.text2.extents()
+            last = (client.x + client.width - 1, shown.y + shown.height // 2)
+            for n, back in enumerate((0.0, 0.001, 0.003, 0.01, 0.03)):  # seconds on the frame
+                with self.subTest(back=back):
+                    screen.click(*app.text1.extents().center)
+                    screen.key("ctrl+a", "BackSpace")
+                    app.type_into(app.text1, f"keep drag{n}")
+                    dragged = app.select_last(app.text1, 5)
+                    start = char_point(app.text1, len("keep ") + 2)
+                    screen.move(*start)
+                    steps = ["mousedown", "1"]
+                    for i in range(1, 6):
+                        steps += ["mousemove", start[0] + 3 * i, start[1], "sleep", 0.03 * desktop.SLOW]
+                    steps += ["mousemove", *shown.center, "sleep", 0.1 * desktop.SLOW,
+                              "mousemove", last[0] + 1, last[1], "sleep", back,
+                              "mousemove", *last, "sleep", 0.1 * desktop.SLOW, "mouseup", "1"]
+                    screen.xdotool(*steps)
+                    self.waitForText(app.text2, dragged, f"Text2 to hold {dragged!r}")
+                    wait_until(lambda: app.text1.text() == "keep ", "the move to take the text out of Text1")
+            self.assertStillRunning(app)
+
+
 class MenuTest(ScreenTest):
     def test_the_pointer_over_the_form_is_the_forms_after_a_box_menu_closes(self):
         """A box's menu holds the pointer while it is open; however it closes, the pointer

@@ -55,10 +55,10 @@ bool isMouseInput(const QEvent& e)
 
 // While a drag runs it follows what the toolkit's drag has told the target: each move it
 // hands on is told unless an answer is awaited, in which case it is left untold. At a
-// release over the window of another program that answered last, when an answer is still
-// awaited or a move went untold, the release is held: the awaited answer is waited for,
-// the release point is told and its answer waited for, and only then does the drag see
-// the release. An answer already fresh is left alone: the target may read the keys as it
+// release over the window of another program that answered last, or over this program's
+// own, when an answer is still awaited or a move went untold, the release is held: the
+// awaited answer is waited for, the release point is told and its answer waited for, and
+// only then does the drag see the release. An answer already fresh is left alone: the target may read the keys as it
 // answers, and those held at the release are the ones that count. Input that comes while
 // the release is held is delivered after it, in order.
 //
@@ -127,7 +127,8 @@ public:
         }
         if (event->type() != QEvent::MouseButtonRelease) return false;
         releasedOverOwn_ = QApplication::topLevelAt(mouse->globalPosition().toPoint()) != nullptr;
-        if (!(awaiting_ || untold_) || !answererHolds(*static_cast<QWindow*>(receiver), mouse->globalPosition()))
+        if (!(awaiting_ || untold_) ||
+            !(releasedOverOwn_ || answererHolds(*static_cast<QWindow*>(receiver), mouse->globalPosition())))
             return false;
         receiver_ = receiver;
         release_.reset(mouse->clone());
@@ -225,7 +226,9 @@ private:
     void followMove(QPointF global)
     {
         if (QApplication::topLevelAt(global.toPoint())) {
-            awaiting_ = untold_ = false;
+            // Until the other program's first answer, the toolkit's drag takes no move near
+            // where it entered that program's window (a frame's edge beside this one's).
+            untold_ = awaiting_;
         } else if (awaiting_) {
             untold_ = true;
         } else {
@@ -253,6 +256,7 @@ private:
         awaiting_ = true;
         untold_ = false;
         deliver(move);
+        if (releasedOverOwn_) return deliverRelease();  // answered at once, in process
         wait_.start(answerWaitMs);
     }
 
