@@ -364,12 +364,14 @@ class Subject(soak.Subject):
         path = [self.point(v) for v in via] + [end]
         if not quick:
             path.insert(0, self.ours.rect("text2").center)  # the drag is under way: the way out
-        self.xdnd_drag(source, start, path, keys, quick, [target.app] if target is not source else [])
         # The drop lands where the pointer is: on a box of either instance, or neither.
         landed = None
         for inst in (self.ours, self.other):
             if inst.where(end):
                 landed = (inst, inst.where(end))
+        if landed and not self.x.shows(landed[0].app.xwin, *end):
+            raise soak.Failure(f"the stream's drop point {end} is not {landed[0].app.name}'s on the X server")
+        self.xdnd_drag(source, start, path, keys, quick, [target.app] if target is not source else [])
         if landed and landed[1] == "text2":
             self.dropped(source, landed[0], keys)
         else:

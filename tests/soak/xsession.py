@@ -131,6 +131,17 @@ class XSession:
         origin = self.root.translate_coords(window, 0, 0)
         return origin.x, origin.y, g.width, g.height
 
+    def shows(self, window, x, y):
+        """Whether the X server has a window, or one inside it, under a screen point."""
+        w = self.root
+        while True:
+            child = w.translate_coords(self.root, x, y).child
+            if not child:
+                return False
+            if child.id == window.id:
+                return True
+            w = child
+
     def frame(self, window):
         """The top-level window the window manager framed a client in."""
         w = window
