@@ -264,10 +264,12 @@ class CornerTest(CornerCase):
     def test_a_frame_the_program_draws_itself_counts_in_the_outer_size(self):
         if self.screen.backend != "wayland":
             raise unittest.SkipTest("on X11 the window manager draws the frame")
+        if not hasattr(self.screen, "draw_own_frame"):
+            raise unittest.SkipTest(f"{self.screen.compositor} has no way to ask for a frame the program draws")
         c = self.corner
         # The compositor asks the program to draw its own frame: the toolkit then draws it
         # inside the window's 312 x 213 and knows it, and the client area shrinks.
-        self.screen.swaymsg(f"[con_id={c.window}] border csd")
+        self.screen.draw_own_frame(c.window)
         wait_until(lambda: c.form.extents().width < 312, "the client area to make room for the frame")
         outer = self.screen.window_of(self.program.pid, c.form.name)  # the whole drawn window
         client = c.form.extents()
