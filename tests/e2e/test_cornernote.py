@@ -67,10 +67,14 @@ class Corner:
         s = self.screen
         if s.backend == "wayland":
             # The compositor draws the frame and tells the program nothing of it: the outer
-            # size the program can know is its client area's.
+            # size the program can know is its client area's. Where the compositor leaves
+            # the frame to the program (mutter), the toolkit draws it and knows it.
             c = s.window_of(self.program.pid, self.form.name)
             self.extents, (self.x, self.y, self.width, self.height) = (0, 0, 0, 0), (c.x, c.y, c.width, c.height)
             self.outer_width, self.outer_height = c.width, c.height
+            if getattr(s, "program_draws_frames", False):
+                frame = s.outer_of(self.window)
+                self.outer_width, self.outer_height = frame.width, frame.height
             return
 
         def snapshot():
@@ -174,6 +178,11 @@ class CornerTest(CornerCase):
             # area's height lies above it.
             self.assertGreater(c.extents[2], 0, "the window manager drew no title bar")
             self.assertGreaterEqual(y, c.height / 10)
+        elif getattr(self.screen, "program_draws_frames", False):
+            # The toolkit's own frame about the 312 x 213 client area makes a window of
+            # 318 x 246: the corner is a tenth of that.
+            self.assertEqual((c.outer_width, c.outer_height), (318, 246))
+            self.assertEqual((x, y), (31, 24))
         else:
             # The compositor drew a title bar the program is not told of: the corner is a
             # tenth of the client area, 312 x 213 at 96 DPI.
@@ -252,6 +261,8 @@ class CornerTest(CornerCase):
         if self.screen.backend == "x11":
             self.assertGreaterEqual(x, 32)
             self.assertGreaterEqual(y, 21)
+        elif getattr(self.screen, "program_draws_frames", False):  # 326 x 243 with the toolkit's frame
+            self.assertEqual((x, y), (32, 24))
         else:  # no frame known: the client's own tenths, just outside
             self.assertEqual((x, y), (31, 20))
         self.press(math.ceil(c.outer_width / 10), y)
@@ -265,7 +276,8 @@ class CornerTest(CornerCase):
         if self.screen.backend != "wayland":
             raise unittest.SkipTest("on X11 the window manager draws the frame")
         if not hasattr(self.screen, "draw_own_frame"):
-            raise unittest.SkipTest(f"{self.screen.compositor} has no way to ask for a frame the program draws")
+            raise unittest.SkipTest(f"{self.screen.compositor} cannot be asked for a frame the program draws "
+                                    "(on mutter the program draws it always: the other cases measure it)")
         c = self.corner
         # The compositor asks the program to draw its own frame: the toolkit then draws it
         # inside the window's 312 x 213 and knows it, and the client area shrinks.
