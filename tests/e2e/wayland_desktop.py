@@ -326,7 +326,12 @@ class CompositorDesktop(desktop.Desktop):
         self._known = []  # pointer images the tests look for
         self._pictures = {}  # picture files' pointers, by path
         self._start_compositor()
-        env["QT_QPA_PLATFORM"] = "wayland"
+        env["XDG_SESSION_TYPE"] = "wayland"
+        if self.xwayland:
+            # As in a desktop session: no platform chosen, each program takes its own.
+            env.pop("QT_QPA_PLATFORM", None)
+        else:
+            env["QT_QPA_PLATFORM"] = "wayland"
         self._pointer = (self.size[0] - 1, self.size[1] - 1)  # in a corner, away from the windows
         self._input_pointer(*self._pointer)
         self._input_sync()
