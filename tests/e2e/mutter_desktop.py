@@ -278,6 +278,8 @@ class MutterDesktop(CompositorDesktop):
                 continue
             try:
                 pid = app.get_process_id()
+                if not os.path.exists(f"/proc/{pid}"):
+                    continue  # ended; the bus has not heard yet
                 for j in range(app.get_child_count()):
                     w = app.get_child_at_index(j)
                     if w is not None and "showing" in Node(w).states():
