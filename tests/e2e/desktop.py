@@ -1027,6 +1027,8 @@ def main(test_module_globals, **desktop_options):
         import wayland_desktop
         # Ends the run as skipped where it cannot be, or where the script is for X11 alone.
         desktop_class = wayland_desktop.prepare(test_module_globals.get("X11_ONLY"), backend)
+    import known_faults
+    known_faults.mark(test_module_globals, backend)
     try:
         with desktop_class(**desktop_options):
             run = unittest.main(module=test_module_globals["__name__"],

@@ -4,6 +4,7 @@ drag and drop (XDND), between its two boxes and to and from programs of another 
 (zenity's GTK text view, a GTK drag source, a second instance of the program), read back
 through the accessibility bus and from what zenity prints."""
 
+import json
 import os
 import subprocess
 import time
@@ -11,6 +12,7 @@ import unittest
 import warnings
 
 import desktop
+import known_faults
 from desktop import SLOW, Atspi, Rect, wait_until
 
 CAPTION = "Пример OLE Drag and Drop OLE drag and drop операции"
@@ -371,7 +373,7 @@ class PlatformChoiceTest(ScreenTest):
                         env=env, capture_output=True, text=True).stdout.split()]
 
                 def shown():
-                    on_wayland = [v for v in self.screen.views() if v.get("pid") == program.pid]
+                    on_wayland = [v for v in self.screen.views() if v.get("pid") == program.pid and not v.get("x11")]
                     return ("x11" if on_x() else "") + ("wayland" if on_wayland else "")
                 self.assertEqual(wait_until(shown, f"{name}'s window"), where)
                 if where == "x11":  # closed as its close button does, there
@@ -488,6 +490,107 @@ class WithAnotherProgramTest(ScreenTest):
             self.assertNotEqual(text_on, text_off, "text may be dropped there")
         self.assertEqual(app.text2.text(), "abc")
         self.assertStillRunning(app)
+
+
+class PeersTest(ScreenTest):
+    """Each text drag with another program, both ways, moved and copied (Ctrl), as a table
+    of cases on every layer: zenity natively on the desktop, zenity on X11 where there is
+    one (XWayland), a second instance, and between the boxes. A move takes the text out of
+    its source once the target took it, a copy leaves it; the drop gets the dragged text.
+    What each case did is written to drag-table.jsonl among the test's artifacts;
+    known_faults.py lists the cases that cannot hold yet on a layer."""
+
+    MOVE, COPY = (), ("ctrl",)
+
+    def record(self, case, keys, arrived, source, kept, moved):
+        layer = getattr(self.screen, "label", "x11")
+        wanted = kept if keys == self.COPY else moved
+        holds = arrived and source == wanted
+        on = "x11"
+        if self.screen.backend == "wayland":
+            on = "x11" if self.screen.view(self.program_pid)["x11"] else "wayland"
+        row = {"layer": layer, "on": on, "case": case, "keys": "Ctrl" if keys else "none", "arrived": arrived,
+               "source": "kept" if source == kept else "deleted" if source == moved else repr(source),
+               "holds": holds}
+        os.makedirs(self.screen.artifacts, exist_ok=True)
+        with open(os.path.join(self.screen.artifacts, "drag-table.jsonl"), "a", encoding="utf-8") as f:
+            f.write(json.dumps(row, ensure_ascii=False) + "\n")
+        why = known_faults.reason(layer, f"{case}, {row['keys']}")
+        if why and holds:
+            self.fail(f"{case} with {row['keys']} holds now on {layer}: take it out of known_faults.py ({why})")
+        if why:
+            print(f"  known fault: {case}, {row['keys']}: {why}", flush=True)
+            return
+        self.assertTrue(arrived, f"{case}: the text did not arrive")
+        self.assertEqual(source, wanted, f"{case}: the source after the drop")
+
+    def settled(self, read, want, what):
+        """What read() gives once it is want, or after a while of waiting for it."""
+        try:
+            return wait_until(lambda: read() == want and read(), what, timeout=5 * SLOW)
+        except TimeoutError:
+            return read()
+
+    def peers(self):
+        found = [("zenity on the desktop", self.screen.gdk_backend)]
+        if self.screen.backend == "wayland" and "DISPLAY" in self.screen.env:
+            found.append(("zenity on X11", "x11"))
+        return found
+
+    def test_with_zenity(self):
+        app = self.start_program()
+        self.program_pid = app.program.pid
+        for peer, gdk in self.peers():
+            self.screen.env["GDK_BACKEND"] = gdk
+            for keys in (self.MOVE, self.COPY):
+                with self.subTest(f"Text1 to {peer}", keys=keys):
+                    zenity, window, view = self.start_zenity("зенити:")
+                    self.screen.click(*app.text1.extents().center)
+                    self.screen.key("ctrl+a", "BackSpace")
+                    app.type_into(app.text1, "keep dragged")
+                    app.select_last(app.text1, 7)
+                    xdnd_drag(self.screen, char_point(app.text1, 7), view.extents().center, keys)
+                    arrived = self.settled(view.text, "зенити:dragged", "zenity to hold the text") == "зенити:dragged"
+                    source = self.settled(app.text1.text, "keep dragged" if keys else "keep ", "Text1 to settle")
+                    zenity.stop()
+                    self.record(f"Text1 to {peer}", keys, arrived, source, "keep dragged", "keep ")
+                with self.subTest(f"{peer} to Text2", keys=keys):
+                    text = "из зенити"
+                    zenity, window, view = self.start_zenity(text)
+                    self.select_all_in(zenity, view)
+                    app.text2.acc.clear_cache()
+                    xdnd_drag(self.screen, char_point(view, 3), app.text2.extents().center, keys)
+                    arrived = self.settled(app.text2.text, text, "Text2 to hold the text") == text
+                    source = self.settled(view.text, text if keys else "", "zenity to settle")
+                    zenity.stop()
+                    self.record(f"{peer} to Text2", keys, arrived, source, text, "")
+        self.assertStillRunning(app)
+
+    def test_with_a_second_instance_and_between_the_boxes(self):
+        app = self.start_program()
+        self.program_pid = app.program.pid
+        other = self.start_program()
+        window_id = wait_until(other.program.x_windows, "the second window")[0]
+        self.screen.move_window(window_id, 500, 0)
+        wait_until(lambda: 500 <= other.window.extents().x <= 504, "the second window to move")
+        for case, target in (("Text1 to a second instance", other.text2), ("Text1 to Text2", app.text2)):
+            for keys in (self.MOVE, self.COPY):
+                with self.subTest(case, keys=keys):
+                    for box, owner in ((target, other if target is other.text2 else app), (app.text1, app)):
+                        self.screen.click(*box.extents().center)
+                        # With no window manager a click gives no window the keyboard.
+                        self.screen.focus_window(wait_until(owner.program.x_windows, "its window")[0])
+                        self.screen.click(*box.extents().center)
+                        self.screen.key("ctrl+a", "BackSpace")
+                        wait_until(lambda: box.text() == "", "the box to be empty")
+                    app.type_into(app.text1, "keep dragged")
+                    app.select_last(app.text1, 7)
+                    xdnd_drag(self.screen, char_point(app.text1, 7), target.extents().center, keys)
+                    arrived = self.settled(target.text, "dragged", "the target to hold the text") == "dragged"
+                    source = self.settled(app.text1.text, "keep dragged" if keys else "keep ", "Text1 to settle")
+                    self.record(case, keys, arrived, source, "keep dragged", "keep ")
+        self.assertStillRunning(app)
+        self.assertStillRunning(other)
 
 
 if __name__ == "__main__":
