@@ -9,7 +9,63 @@ table of test_oletextdrag.PeersTest, named "CASE, KEYS"."""
 
 import fnmatch
 
+# Why, once for each kind of fault.
+COPY_ANSWER = ("a move into Text2 leaves a GTK source's text: the source is not told the move "
+               "(zenity keeps its selection)")
+NO_MOVE_TOLD = "a Wayland drag's source is not told a move: Text1 keeps text moved into another program"
+NO_CTRL = "on Wayland the drop does not see Ctrl held: a drag between the boxes with Ctrl moves"
+NO_BRIDGE = "sway does not bridge an XWayland drag to a Wayland program: the drop never comes (the text stays)"
+MUTTER_X_TO_WAYLAND = ("mutter delivers nothing of an XWayland drag to a Wayland program, and a move "
+                       "then deletes Text1's selection: the text is lost")
+MUTTER_WAYLAND_TO_QT = "on mutter a GTK Wayland drag's text never reaches a Qt Wayland Text2"
+KWIN_WAYLAND_TO_X = "on KWin a GTK Wayland drag's text never reaches Text2 on XWayland"
+STALE_CURSOR = ("after text drags between two instances a box prints \"QTextCursor::setPosition: "
+                "Position 'N' out of range\" on standard error")
+MUTTER_EARLIER = "on mutter a drop from a GTK Wayland drag source delivers an earlier drag's text"
+KWIN_NO_FAILED = "on KWin a GTK drag source that no target took is told the drag ended, not that it failed"
+SWAY_NO_END = "on sway a GTK Wayland drag source dropping onto Text2 on XWayland is never told the drag ended"
+MUTTER_POINTER = "over the bare desktop during a press-drag mutter shows its own pointer, not the program's"
+
 FAULTS = {
+    ("x11", "zenity on the desktop to Text2, none"): COPY_ANSWER,
+    ("*", "zenity on X11 to Text2, none"): COPY_ANSWER,
+    ("wayland", "zenity on the desktop to Text2, none"): COPY_ANSWER,
+    ("kwin", "zenity on the desktop to Text2, none"): COPY_ANSWER,
+    ("sway-xwayland", "zenity on the desktop to Text2, none"): COPY_ANSWER,
+    # oletextdrag natively on Wayland
+    ("wayland", "Text1 to a second instance, none"): NO_MOVE_TOLD,
+    ("mutter", "Text1 to a second instance, none"): NO_MOVE_TOLD,
+    ("kwin", "Text1 to a second instance, none"): NO_MOVE_TOLD,
+    ("wayland", "Text1 to zenity on the desktop, none"): NO_MOVE_TOLD,
+    ("mutter", "Text1 to zenity on the desktop, none"): NO_MOVE_TOLD,
+    ("kwin", "Text1 to zenity on the desktop, none"): NO_MOVE_TOLD,
+    ("wayland", "Text1 to Text2, Ctrl"): NO_CTRL,
+    ("mutter", "Text1 to Text2, Ctrl"): NO_CTRL,
+    ("kwin", "Text1 to Text2, Ctrl"): NO_CTRL,
+    ("mutter", "zenity on the desktop to Text2, none"): MUTTER_WAYLAND_TO_QT,
+    ("mutter", "zenity on the desktop to Text2, Ctrl"): MUTTER_WAYLAND_TO_QT,
+    # oletextdrag on XWayland, zenity natively on Wayland
+    ("sway-xwayland", "Text1 to zenity on the desktop, none"): NO_BRIDGE,
+    ("sway-xwayland", "Text1 to zenity on the desktop, Ctrl"): NO_BRIDGE,
+    ("mutter-xwayland", "Text1 to zenity on the desktop, none"): MUTTER_X_TO_WAYLAND,
+    ("mutter-xwayland", "Text1 to zenity on the desktop, Ctrl"): MUTTER_X_TO_WAYLAND,
+    ("mutter-xwayland", "zenity on the desktop to Text2, none"): MUTTER_WAYLAND_TO_QT,
+    ("mutter-xwayland", "zenity on the desktop to Text2, Ctrl"): MUTTER_WAYLAND_TO_QT,
+    ("kwin-xwayland", "Text1 to zenity on the desktop, none"): "on KWin " + NO_MOVE_TOLD[2:],
+    ("kwin-xwayland", "zenity on the desktop to Text2, none"): KWIN_WAYLAND_TO_X,
+    ("kwin-xwayland", "zenity on the desktop to Text2, Ctrl"): KWIN_WAYLAND_TO_X,
+    # the scripts' own cases
+    ("wayland", "PeersTest.test_with_a_second_instance_and_between_the_boxes"): STALE_CURSOR,
+    ("sway-xwayland", "PeersTest.test_with_a_second_instance_and_between_the_boxes"): STALE_CURSOR,
+    ("mutter", "PeersTest.test_with_a_second_instance_and_between_the_boxes"): STALE_CURSOR,
+    ("kwin-xwayland", "PeersTest.test_with_a_second_instance_and_between_the_boxes"): STALE_CURSOR,
+    ("mutter*", "WithAnotherProgramTest.test_bytes_that_are_not_utf8_show_replacement_characters"): MUTTER_EARLIER,
+    ("mutter*", "WithAnotherProgramTest.test_a_drag_without_text_is_refused"): MUTTER_WAYLAND_TO_QT,
+    ("kwin", "WithAnotherProgramTest.test_a_drag_without_text_is_refused"): KWIN_NO_FAILED,
+    ("sway-xwayland", "WithAnotherProgramTest.test_bytes_that_are_not_utf8_show_replacement_characters"): SWAY_NO_END,
+    ("sway-xwayland", "WithAnotherProgramTest.test_a_drag_without_text_is_refused"): SWAY_NO_END,
+    ("mutter*", "RosterTest.test_the_pointer_is_the_drag_icon_from_press_to_release"): MUTTER_POINTER,
+    ("mutter*", "DragButtonTest.test_the_pointer_is_the_drag_icon_from_press_to_release"): MUTTER_POINTER,
 }
 
 

@@ -307,8 +307,12 @@ class MutterDesktop(CompositorDesktop):
         return views
 
     def _found(self, pid, title, acc):
-        """A new Wayland window: found where the compositor centred it, moved to its place."""
+        """A new Wayland window: found where the compositor centred it, moved to its place.
+        (An X11 client's window, not yet mapped when the X server was asked, tells where it
+        is itself: only a Wayland client's is at 0, 0 of its own.)"""
         e = Node(acc).extents()
+        if (e.x, e.y) != (0, 0):
+            return view_record(None, pid, title, None, True, True, e, e)
         frame = self._locate_centred((e.width, e.height))
         if e.width < frame.width:  # the toolkit's frame about the content: sides alike, title on top
             side = (frame.width - e.width) // 2
@@ -365,7 +369,13 @@ class MutterDesktop(CompositorDesktop):
         for key, rect in (("frame", view["frame"]), ("content", view["content"])):
             view[key] = Rect(rect.x + dx, rect.y + dy, rect.width + dw, rect.height + dh)
 
+    def _x(self, *args):
+        subprocess.run(["xdotool", *map(str, args)], env=self.env, check=True, capture_output=True)
+
     def move_window(self, window, x, y):
+        if isinstance(window, int):  # an X11 window: the X server moves it, mutter frames it
+            self._x("windowmove", "--sync", window, x, y)
+            return
         view = next(v for v in self._windows if v["id"] == window)
         f = view["frame"]
         dx, dy = x - f.x, y - f.y
@@ -375,6 +385,9 @@ class MutterDesktop(CompositorDesktop):
         self._shift_view(view, dx, dy)
 
     def resize_window(self, window, width, height):
+        if isinstance(window, int):
+            self._x("windowsize", "--sync", window, width, height)
+            return
         view = next(v for v in self._windows if v["id"] == window)
         c, f = view["content"], view["frame"]
         dw, dh = width - c.width, height - c.height
@@ -397,6 +410,10 @@ class MutterDesktop(CompositorDesktop):
         self.move(*held)
 
     def send_close(self, window):
-        """Closes a window as a user does: focused, then Alt+F4 (mutter's close)."""
+        """Closes a window as a user does: focused, then Alt+F4 (mutter's close); an X11
+        window as its close button asks."""
+        if isinstance(window, int):
+            desktop._send_delete_window(self.env["DISPLAY"], window)
+            return
         self.focus_window(window)
         self.key("alt+F4")

@@ -309,6 +309,8 @@ class DragImageTest(ScreenTest):
         if self.screen.backend == "x11":
             raise unittest.SkipTest("X11's drag pointers show the drag and whether it will be taken")
         app = self.start_program()
+        if self.screen.view(app.program.pid)["x11"]:
+            raise unittest.SkipTest("on XWayland X11's drag pointers show the drag")
         app.type_into(app.text1, "keep dragged along")
         app.select_last(app.text1, len("dragged along"))
         client = app.window.extents()
@@ -502,7 +504,7 @@ class PeersTest(ScreenTest):
 
     MOVE, COPY = (), ("ctrl",)
 
-    def record(self, case, keys, arrived, source, kept, moved):
+    def record(self, case, keys, arrived, source, kept, moved, got=None):
         layer = getattr(self.screen, "label", "x11")
         wanted = kept if keys == self.COPY else moved
         holds = arrived and source == wanted
@@ -511,7 +513,7 @@ class PeersTest(ScreenTest):
             on = "x11" if self.screen.view(self.program_pid)["x11"] else "wayland"
         row = {"layer": layer, "on": on, "case": case, "keys": "Ctrl" if keys else "none", "arrived": arrived,
                "source": "kept" if source == kept else "deleted" if source == moved else repr(source),
-               "holds": holds}
+               "holds": holds, **({} if arrived or got is None else {"target": got})}
         os.makedirs(self.screen.artifacts, exist_ok=True)
         with open(os.path.join(self.screen.artifacts, "drag-table.jsonl"), "a", encoding="utf-8") as f:
             f.write(json.dumps(row, ensure_ascii=False) + "\n")
@@ -552,8 +554,9 @@ class PeersTest(ScreenTest):
                     xdnd_drag(self.screen, char_point(app.text1, 7), view.extents().center, keys)
                     arrived = self.settled(view.text, "зенити:dragged", "zenity to hold the text") == "зенити:dragged"
                     source = self.settled(app.text1.text, "keep dragged" if keys else "keep ", "Text1 to settle")
+                    got = view.text()
                     zenity.stop()
-                    self.record(f"Text1 to {peer}", keys, arrived, source, "keep dragged", "keep ")
+                    self.record(f"Text1 to {peer}", keys, arrived, source, "keep dragged", "keep ", got)
                 with self.subTest(f"{peer} to Text2", keys=keys):
                     text = "из зенити"
                     zenity, window, view = self.start_zenity(text)
@@ -563,7 +566,7 @@ class PeersTest(ScreenTest):
                     arrived = self.settled(app.text2.text, text, "Text2 to hold the text") == text
                     source = self.settled(view.text, text if keys else "", "zenity to settle")
                     zenity.stop()
-                    self.record(f"{peer} to Text2", keys, arrived, source, text, "")
+                    self.record(f"{peer} to Text2", keys, arrived, source, text, "", app.text2.text())
         self.assertStillRunning(app)
 
     def test_with_a_second_instance_and_between_the_boxes(self):
@@ -588,7 +591,7 @@ class PeersTest(ScreenTest):
                     xdnd_drag(self.screen, char_point(app.text1, 7), target.extents().center, keys)
                     arrived = self.settled(target.text, "dragged", "the target to hold the text") == "dragged"
                     source = self.settled(app.text1.text, "keep dragged" if keys else "keep ", "Text1 to settle")
-                    self.record(case, keys, arrived, source, "keep dragged", "keep ")
+                    self.record(case, keys, arrived, source, "keep dragged", "keep ", target.text())
         self.assertStillRunning(app)
         self.assertStillRunning(other)
 
