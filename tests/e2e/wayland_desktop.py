@@ -336,6 +336,11 @@ class CompositorDesktop(desktop.Desktop):
         self._input_pointer(*self._pointer)
         self._input_sync()
 
+    def _start(self):
+        super()._start()
+        if "XAUTHORITY" in self.env:  # this process's own X calls (closing an X11 window)
+            os.environ["XAUTHORITY"] = self.env["XAUTHORITY"]
+
     def _wait_started(self, proc, ready, log, what):
         """Waits for ready() to return a true value; skips the layer with the log's end
         where the compositor ends or never gets there."""
