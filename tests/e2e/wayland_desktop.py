@@ -499,11 +499,17 @@ class CompositorDesktop(desktop.Desktop):
         at the pointer; None for any other image. (A Wayland client cannot read the image
         another client gave the pointer: this reads the screen.)"""
         shot = self._grab()
-        return next((c for c in self._theme_pointers() if image_shows(shot, self._pixel(), c)), None)
+        return next((c for c in self._theme_pointers() for at in self._pixels() if image_shows(shot, at, c)), None)
 
     def _pixel(self):
         """The screen pixel the pointer is on."""
         return (math.floor(self._pointer[0]), math.floor(self._pointer[1]))
+
+    def _pixels(self):
+        """Where the compositor may draw the pointer's hot spot: at a fraction of a pixel
+        some draw it on the pixel the pointer is on, some on the nearest."""
+        x, y = self._pointer
+        return list(dict.fromkeys([self._pixel(), (math.floor(x + 0.5), math.floor(y + 0.5))]))
 
     def _theme_pointers(self):
         if not hasattr(self, "_theme"):
@@ -513,7 +519,8 @@ class CompositorDesktop(desktop.Desktop):
     def shows_pointer(self, image):
         if image not in self._known:
             self._known.insert(0, image)
-        return image_shows(self._grab(), self._pixel(), image)
+        shot = self._grab()
+        return any(image_shows(shot, at, image) for at in self._pixels())
 
     def shows_pointer_from(self, path):
         """Whether the screen shows the picture file's image of the desktop's pointer size at
@@ -539,7 +546,12 @@ class CompositorDesktop(desktop.Desktop):
         any of the programs' pointers."""
         shot = self._grab()
         x, y = self._pixel()
-        shown = next((c for c in self._known + self._theme_pointers() if image_shows(shot, (x, y), c)), None)
+        shown = None
+        for c in self._known + self._theme_pointers():
+            at = next((at for at in self._pixels() if image_shows(shot, at, c)), None)
+            if at is not None:
+                shown, (x, y) = c, at
+                break
         if shown is None:
             shot.hidden = Rect(x - 20, y - 20, 48, 52)
         else:
