@@ -24,6 +24,8 @@ STALE_CURSOR = ("after text drags between two instances a box prints \"QTextCurs
 MUTTER_EARLIER = "on mutter a drop from a GTK Wayland drag source delivers an earlier drag's text"
 KWIN_NO_FAILED = "on KWin a GTK drag source that no target took is told the drag ended, not that it failed"
 SWAY_NO_END = "on sway a GTK Wayland drag source dropping onto Text2 on XWayland is never told the drag ended"
+FRACTIONS = ("on Wayland the runtime rounds the pointer's position: from +0.5 of a pixel on, a point "
+             "and a hit test land on the next pixel right and below")
 MUTTER_POINTER = "over the bare desktop during a press-drag mutter shows its own pointer, not the program's"
 
 FAULTS = {
@@ -64,6 +66,10 @@ FAULTS = {
     ("kwin", "WithAnotherProgramTest.test_a_drag_without_text_is_refused"): KWIN_NO_FAILED,
     ("sway-xwayland", "WithAnotherProgramTest.test_bytes_that_are_not_utf8_show_replacement_characters"): SWAY_NO_END,
     ("sway-xwayland", "WithAnotherProgramTest.test_a_drag_without_text_is_refused"): SWAY_NO_END,
+    ("mutter*", "PaintTest.test_points_at_fractions_of_a_pixel_cover_the_pixel_under_the_pointer"): FRACTIONS,
+    ("kwin*", "PaintTest.test_points_at_fractions_of_a_pixel_cover_the_pixel_under_the_pointer"): FRACTIONS,
+    ("mutter*", "CornerTest.test_a_press_between_pixels_counts_on_the_pixel_under_the_pointer"): FRACTIONS,
+    ("kwin*", "CornerTest.test_a_press_between_pixels_counts_on_the_pixel_under_the_pointer"): FRACTIONS,
     ("mutter*", "RosterTest.test_the_pointer_is_the_drag_icon_from_press_to_release"): MUTTER_POINTER,
     ("mutter*", "DragButtonTest.test_the_pointer_is_the_drag_icon_from_press_to_release"): MUTTER_POINTER,
 }

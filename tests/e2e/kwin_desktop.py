@@ -60,6 +60,7 @@ print("%(mark)s" + JSON.stringify(workspace.clientList().map(function(c) { retur
 class KWinDesktop(CompositorDesktop):
     compositor = "kwin"
     tools = ("kwin_wayland",)
+    fractional_input = True  # its input API takes fractions of a pixel
 
     def _start_session_bus(self):
         # KWin needs the session bus from its start: it is started first.

@@ -49,6 +49,7 @@ class MutterDesktop(CompositorDesktop):
     compositor = "mutter"
     tools = ("mutter", "pipewire", "wireplumber")
     program_draws_frames = True  # mutter offers Wayland clients no frame of its own
+    fractional_input = True  # its input API takes fractions of a pixel
 
     def _start_session_bus(self):
         if not getattr(self, "_bus", None):
