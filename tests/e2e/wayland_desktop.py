@@ -594,12 +594,14 @@ class SwayDesktop(CompositorDesktop):
                                           capture_output=True).returncode == 0, "sway to answer")
         if self.xwayland:
             def x_display():
+                if not os.path.exists(display_file):
+                    return None
                 with open(display_file) as f:
                     name = f.read().strip()
                 return name if name.startswith(":") else None
             try:
                 self.x_display_env(wait_until(x_display, "sway to name its XWayland display"))
-            except (TimeoutError, FileNotFoundError):
+            except TimeoutError:
                 skip("sway started no XWayland")
             wait_until(lambda: subprocess.run(["xdpyinfo"], env=env, capture_output=True).returncode == 0,
                        "XWayland to take clients")
