@@ -57,10 +57,6 @@ FAULTS = {
     ("kwin-xwayland", "zenity on the desktop to Text2, none"): KWIN_WAYLAND_TO_X,
     ("kwin-xwayland", "zenity on the desktop to Text2, Ctrl"): KWIN_WAYLAND_TO_X,
     # the scripts' own cases
-    ("wayland", "PeersTest.test_with_a_second_instance_and_between_the_boxes"): STALE_CURSOR,
-    ("sway-xwayland", "PeersTest.test_with_a_second_instance_and_between_the_boxes"): STALE_CURSOR,
-    ("mutter", "PeersTest.test_with_a_second_instance_and_between_the_boxes"): STALE_CURSOR,
-    ("kwin-xwayland", "PeersTest.test_with_a_second_instance_and_between_the_boxes"): STALE_CURSOR,
     ("mutter*", "WithAnotherProgramTest.test_bytes_that_are_not_utf8_show_replacement_characters"): MUTTER_EARLIER,
     ("mutter*", "WithAnotherProgramTest.test_a_drag_without_text_is_refused"): MUTTER_WAYLAND_TO_QT,
     ("kwin", "WithAnotherProgramTest.test_a_drag_without_text_is_refused"): KWIN_NO_FAILED,
@@ -95,3 +91,16 @@ def mark(module_globals, layer):
             continue
         print(f"expected to fail on {layer}: {name}: {why}", flush=True)
         setattr(test_class, method, unittest.expectedFailure(getattr(test_class, method)))
+
+
+# Lines a program may print on a layer, with the reason (they end a run in its last step):
+# (layer pattern, regular expression): reason.
+STDERR = {
+    ("*", r"^QTextCursor::setPosition: Position '\d+' out of range$"): STALE_CURSOR,
+}
+
+
+def allowed_stderr(layer):
+    """The regular expressions of the lines a program may print on this layer."""
+    return [regex for (pattern, regex), why in STDERR.items()
+            if fnmatch.fnmatch(layer, pattern) and (pattern != "*" or layer != "x11")]

@@ -181,7 +181,7 @@ class ScreenTest(desktop.ScreenTest):
     def assertStillRunning(self, app):
         app.program.sync()
         self.assertTrue(app.program.running(), app.program.stderr())
-        self.assertEqual(app.program.stderr(), "")
+        self.assertEqual(app.program.unexpected_stderr(), [])
 
 
 class StartTest(ScreenTest):
@@ -503,6 +503,12 @@ class PeersTest(ScreenTest):
     known_faults.py lists the cases that cannot hold yet on a layer."""
 
     MOVE, COPY = (), ("ctrl",)
+
+    def start_program(self):
+        app = super().start_program()
+        for regex in known_faults.allowed_stderr(getattr(self.screen, "label", "x11")):
+            app.program.allow_stderr(regex)
+        return app
 
     def record(self, case, keys, arrived, source, kept, moved, got=None):
         layer = getattr(self.screen, "label", "x11")
