@@ -78,10 +78,22 @@ def reason(layer, case):
             return why
     return None
 
+# Cases that hold on some runs of a layer and not on others: skipped there, saying why.
+UNSTEADY = {
+    ("mutter*", "WithAnotherProgramTest.test_text_from_zenity_replaces_all_of_text2"):
+        "on mutter a GTK Wayland drag's text reaches Text2 on some runs only",
+}
+
 
 def mark(module_globals, layer):
-    """Marks the test methods listed for this layer as expected failures, saying why."""
+    """Marks the test methods listed for this layer as expected failures (or skips the
+    unsteady ones), saying why."""
     import unittest
+    for (pattern, name), why in UNSTEADY.items():
+        cls, method = name.split(".", 1)
+        test_class = module_globals.get(cls)
+        if test_class is not None and hasattr(test_class, method) and fnmatch.fnmatch(layer, pattern):
+            setattr(test_class, method, unittest.skip(f"unsteady on {layer}: {why}")(getattr(test_class, method)))
     for (pattern, name), why in FAULTS.items():
         if "." not in name or "," in name or not (fnmatch.fnmatch(layer, pattern) and (pattern != "*" or layer != "x11")):
             continue

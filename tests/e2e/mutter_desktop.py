@@ -67,6 +67,8 @@ class MutterDesktop(CompositorDesktop):
         if Gst.ElementFactory.find("pipewiresrc") is None:
             skip("GStreamer's PipeWire source (gstreamer1.0-pipewire) is not installed")
         self.Gst = Gst
+        # Room beside the middle, where each new window shows, for the windows moved aside.
+        self.size = (max(self.size[0], 1280), max(self.size[1], 1024))
         env = self.env
         env["DBUS_SESSION_BUS_ADDRESS"] = self._start_session_bus()
         settings = os.path.join(env["XDG_CONFIG_HOME"], "glib-2.0", "settings")
@@ -378,12 +380,35 @@ class MutterDesktop(CompositorDesktop):
             self._x("windowmove", "--sync", window, x, y)
             return
         view = next(v for v in self._windows if v["id"] == window)
-        f = view["frame"]
-        dx, dy = x - f.x, y - f.y
-        if (dx, dy) == (0, 0):
-            return
-        self._super_drag((f.x + f.width // 2, f.y + f.height // 2), (dx, dy), 1)
-        self._shift_view(view, dx, dy)
+        for _ in range(3):
+            f = view["frame"]
+            dx, dy = x - f.x, y - f.y
+            if (dx, dy) == (0, 0):
+                return
+            self._super_drag((f.x + f.width // 2, f.y + f.height // 2), (dx, dy), 1)
+            if self._shows_at(Rect(x, y, f.width, f.height), f):
+                self._shift_view(view, dx, dy)
+                return
+        raise AssertionError(f"mutter did not move the window {view['name']!r} to {x}, {y}")
+
+    def _shows_at(self, frame, old):
+        """Whether the screen shows a window at frame, its edges there, and none left at
+        the middle of old (where the window was) unless frame covers it."""
+        def check():
+            mask = self._light(self._grab())
+            h, w = mask.shape
+            inside = [(frame.y + 1, frame.x + 1), (frame.y + frame.height - 2, frame.x + frame.width - 2)]
+            outside = [(frame.y + frame.height + 2, frame.x + frame.width // 2),
+                       (frame.y + frame.height // 2, frame.x + frame.width + 2)]
+            cx, cy = old.center
+            if not frame.contains(cx, cy):
+                outside.append((cy, cx))
+            return (all(mask[r, c] for r, c in inside if 0 <= r < h and 0 <= c < w)
+                    and not any(mask[r, c] for r, c in outside if 0 <= r < h and 0 <= c < w))
+        try:
+            return wait_until(check, "the window to show where it was moved", timeout=2 * SLOW)
+        except TimeoutError:
+            return False
 
     def resize_window(self, window, width, height):
         if isinstance(window, int):

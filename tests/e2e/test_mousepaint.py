@@ -343,6 +343,8 @@ class PaintTest(desktop.ScreenTest):
             if self.screen.backend == "x11":
                 wait_until(lambda: point in c.drawn(), f"the point at {point} to show",
                            timeout=5 * desktop.SLOW)
+            else:  # each move handled before the next, as a hand's moves are
+                self.program.sync()
         c.release(*points[-1], X_RIGHT)
         self.assertPointer("arrow")
         expected = blocks({cell(p) for p in points})
