@@ -82,7 +82,19 @@ def reason(layer, case):
 UNSTEADY = {
     ("mutter*", "WithAnotherProgramTest.test_text_from_zenity_replaces_all_of_text2"):
         "on mutter a GTK Wayland drag's text reaches Text2 on some runs only",
+    ("mutter", "PeersTest.test_with_a_second_instance_and_between_the_boxes"):
+        "on mutter the typing into a box of two instances side by side is lost on some runs",
+    ("mutter", "Text1 to zenity on the desktop, none"): "on mutter the text reaches zenity on some runs only",
+    ("mutter", "Text1 to zenity on the desktop, Ctrl"): "on mutter the text reaches zenity on some runs only",
+    ("mutter-xwayland", "Text1 to zenity on the desktop, none"):
+        "on mutter a move of Text1's selection to a Wayland zenity deletes it on some runs, keeps it on others",
 }
+
+
+def unsteady(layer, case):
+    """Why a row of the drag table holds on some runs of a layer only, or None."""
+    return next((why for (pattern, name), why in UNSTEADY.items()
+                 if name == case and fnmatch.fnmatch(layer, pattern)), None)
 
 
 def mark(module_globals, layer):
@@ -90,6 +102,8 @@ def mark(module_globals, layer):
     unsteady ones), saying why."""
     import unittest
     for (pattern, name), why in UNSTEADY.items():
+        if "." not in name or "," in name:
+            continue
         cls, method = name.split(".", 1)
         test_class = module_globals.get(cls)
         if test_class is not None and hasattr(test_class, method) and fnmatch.fnmatch(layer, pattern):

@@ -49,6 +49,7 @@ class MutterDesktop(CompositorDesktop):
     compositor = "mutter"
     tools = ("mutter", "pipewire", "wireplumber")
     program_draws_frames = True  # mutter offers Wayland clients no frame of its own
+    tells_app_id = False  # nor anyone a Wayland window's app_id
     fractional_input = True  # its input API takes fractions of a pixel
 
     def _start_session_bus(self):
@@ -300,7 +301,11 @@ class MutterDesktop(CompositorDesktop):
             content = self._x_content(window)
             name = subprocess.run(["xdotool", "getwindowname", str(window)], env=self.env,
                                   capture_output=True, text=True).stdout.rstrip("\n")
-            views.append(view_record(window, pid, name, None, True, True, content, content))
+            out = subprocess.run(["xprop", "-id", str(window), "WM_CLASS"], env=self.env,
+                                 capture_output=True, text=True).stdout
+            classes = re.findall(r'"([^"]*)"', out)
+            views.append(view_record(window, pid, name, classes[-1] if classes else None, True, True,
+                                     content, content))
         shown = [(pid, title, acc) for pid, title, acc in self._at_spi_windows() if pid not in x11]
         # A window is known by its accessible object: a box shown again is a new window.
         self._windows = [v for v in self._windows if any(acc == self._accessibles[v["id"]] for _, _, acc in shown)]
@@ -389,7 +394,9 @@ class MutterDesktop(CompositorDesktop):
             if self._shows_at(Rect(x, y, f.width, f.height), f):
                 self._shift_view(view, dx, dy)
                 return
-        raise AssertionError(f"mutter did not move the window {view['name']!r} to {x}, {y}")
+        os.makedirs(self.artifacts, exist_ok=True)
+        self._grab().save_png(os.path.join(self.artifacts, "window-not-moved.png"))
+        raise AssertionError(f"mutter did not move the window {view['name']!r} from {view['frame']} to {x}, {y}")
 
     def _shows_at(self, frame, old):
         """Whether the screen shows a window at frame, its edges there, and none left at
@@ -397,7 +404,9 @@ class MutterDesktop(CompositorDesktop):
         def check():
             mask = self._light(self._grab())
             h, w = mask.shape
-            inside = [(frame.y + 1, frame.x + 1), (frame.y + frame.height - 2, frame.x + frame.width - 2)]
+            # Mid-edge: a frame's corners may be drawn dark or round.
+            inside = [(frame.y + 2, frame.x + frame.width // 2), (frame.y + frame.height - 3, frame.x + frame.width // 2),
+                      (frame.y + frame.height // 2, frame.x + 2)]
             outside = [(frame.y + frame.height + 2, frame.x + frame.width // 2),
                        (frame.y + frame.height // 2, frame.x + frame.width + 2)]
             cx, cy = old.center

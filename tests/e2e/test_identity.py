@@ -25,6 +25,8 @@ class IdentityTest(desktop.ScreenTest):
     def test_each_program_tells_the_compositor_its_menu_entry(self):
         if self.screen.backend != "wayland":
             raise unittest.SkipTest("on X11 e2e.installed reads each program's class")
+        told = getattr(self.screen, "tells_app_id", True)
+        checked = 0
         for name in PROGRAMS:
             with self.subTest(name):
                 wanted = menu_entry_class(name)
@@ -33,10 +35,12 @@ class IdentityTest(desktop.ScreenTest):
                 self.addCleanup(program.stop)
                 window = program.window()
                 view = self.screen.view(program.pid, window.name)
-                if view["app_id"] is None and not view["x11"]:
-                    raise unittest.SkipTest(f"{self.screen.compositor} tells no one a window's app_id")
-                self.assertEqual(view["app_id"], wanted, "x11 class" if view["x11"] else "app_id")
+                if view["x11"] or told:
+                    self.assertEqual(view["app_id"], wanted, "x11 class" if view["x11"] else "app_id")
+                    checked += 1
                 program.close()
+        if not checked:
+            self.skipTest(f"{self.screen.compositor} tells no one a Wayland window's app_id")
 
 
 if __name__ == "__main__":

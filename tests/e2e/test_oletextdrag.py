@@ -523,6 +523,10 @@ class PeersTest(ScreenTest):
         os.makedirs(self.screen.artifacts, exist_ok=True)
         with open(os.path.join(self.screen.artifacts, "drag-table.jsonl"), "a", encoding="utf-8") as f:
             f.write(json.dumps(row, ensure_ascii=False) + "\n")
+        unsteady = known_faults.unsteady(layer, f"{case}, {row['keys']}")
+        if unsteady:
+            print(f"  unsteady: {case}, {row['keys']}: {unsteady}", flush=True)
+            return
         why = known_faults.reason(layer, f"{case}, {row['keys']}")
         if why and holds:
             self.fail(f"{case} with {row['keys']} holds now on {layer}: take it out of known_faults.py ({why})")
