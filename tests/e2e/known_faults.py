@@ -18,7 +18,8 @@ NO_BRIDGE = "sway does not bridge an XWayland drag to a Wayland program: the dro
 MUTTER_X_TO_WAYLAND = ("mutter delivers nothing of an XWayland drag to a Wayland program, and a move "
                        "then deletes Text1's selection: the text is lost")
 MUTTER_WAYLAND_TO_QT = "on mutter a GTK Wayland drag's text never reaches a Qt Wayland Text2"
-KWIN_WAYLAND_TO_X = "on KWin a GTK Wayland drag's text never reaches Text2 on XWayland"
+KWIN_WAYLAND_TO_X = ("on KWin a GTK Wayland drag onto Text2 on XWayland delivers an earlier drag's text "
+                     "(Text1's), not zenity's")
 STALE_CURSOR = ("after text drags between two instances a box prints \"QTextCursor::setPosition: "
                 "Position 'N' out of range\" on standard error")
 MUTTER_EARLIER = "on mutter a drop from a GTK Wayland drag source delivers an earlier drag's text"
