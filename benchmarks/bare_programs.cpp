@@ -112,20 +112,33 @@ QWidget* dragbutton()
 
 int main(int argc, char** argv)
 {
-    QApplication application(argc, argv);
+    // The bare window of each program, by the program's name.
+    const struct {
+        const char* program;
+        QWidget* (*make)();
+    } windows[] = {
+        {"dayroster", dayroster},
+        {"oletextdrag", oletextdrag},
+        {"dragbutton", dragbutton},
+        {"mousepaint", [] { return form(QStringLiteral("Form1")); }},
+        {"cornernote", [] { return form(QStringLiteral("Form1")); }},
+    };
     const char* program = argc > 1 ? argv[1] : "";
+    if (!std::strcmp(program, "--names")) {  // for benchmarks/startup.py
+        for (const auto& w : windows) std::printf("%s\n", w.program);
+        return 0;
+    }
+    QApplication application(argc, argv);
     // Known to the desktop by the program's name and icon; an empty title stays empty.
     QGuiApplication::setApplicationDisplayName(QString());
     QGuiApplication::setDesktopFileName(QString::fromLatin1(program));
     const QString icon = QString::fromLatin1(program) + QStringLiteral(".png");
     if (QFileInfo::exists(icon)) QApplication::setWindowIcon(QIcon(icon));
     QWidget* window = nullptr;
-    if (!std::strcmp(program, "dayroster")) window = dayroster();
-    else if (!std::strcmp(program, "oletextdrag")) window = oletextdrag();
-    else if (!std::strcmp(program, "dragbutton")) window = dragbutton();
-    else if (!std::strcmp(program, "mousepaint") || !std::strcmp(program, "cornernote")) window = form(QStringLiteral("Form1"));
+    for (const auto& w : windows)
+        if (!std::strcmp(program, w.program)) window = w.make();
     if (!window) {
-        std::fprintf(stderr, "usage: bare_programs dayroster|oletextdrag|dragbutton|mousepaint|cornernote\n");
+        std::fprintf(stderr, "usage: bare_programs PROGRAM (bare_programs --names lists them)\n");
         return 2;
     }
     window->show();

@@ -20,16 +20,19 @@ import os
 import tempfile
 import select
 import signal
+import subprocess
 import sys
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
+sys.path.insert(0, os.path.join(HERE, "..", "tools"))
 import desktop  # noqa: E402
+from programs import PROGRAMS  # noqa: E402  the one list of programs
 
 from Xlib import X, display as xdisplay  # noqa: E402
 from Xlib.ext import damage  # noqa: E402
 
-PROGRAMS = ("dayroster", "oletextdrag", "dragbutton", "mousepaint", "cornernote")
 TIMEOUT = 20.0
 CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
 
@@ -148,6 +151,11 @@ def main():
     build = os.path.abspath(sys.argv[1])
     pairs = int(sys.argv[2]) if len(sys.argv) > 2 else 60
     bare = os.path.join(build, "benchmarks", "bare_programs")
+    known = subprocess.run([bare, "--names"], capture_output=True, text=True, check=True).stdout.split()
+    unmatched = [p for p in PROGRAMS if p not in known]
+    if unmatched:
+        sys.exit(f"benchmarks/bare_programs.cpp has no bare-Qt window for {', '.join(unmatched)}: write its "
+                 "function there and its row in main's table, the baseline its start-up is measured beside")
     results = {p: {"runtime": [], "bare": []} for p in PROGRAMS}
     with desktop.Desktop() as screen:
         # As on a desktop: the toolkit finds the accessibility bus switched on through the

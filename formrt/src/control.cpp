@@ -4,6 +4,7 @@
 #include <cmath>
 #include <strings.h>
 
+#include "control_kinds.h"
 #include "formrt/error.h"
 #include "formrt/form.h"
 #include "members.h"
@@ -67,14 +68,22 @@ bool sameName(std::string_view a, std::string_view b)
 
 Value Member::get() const
 {
-    const auto& m = control_.member(name_);
+    const std::string_view name = control_.resolved(name_);
+    if (const auto* p = control_.property(name)) return p->read();
+    const auto& m = control_.member(name);
     if (!m.get) raise(ErrorCode::NoSuchMember, "'" + String(name_) + "' cannot be read");
     return m.get(control_);
 }
 
 Member& Member::operator=(const Value& v)
 {
-    const auto& m = control_.member(name_);
+    const std::string_view name = control_.resolved(name_);
+    if (auto* p = control_.property(name)) {
+        if (!p->writable()) raise(ErrorCode::NoSuchMember, "'" + String(name_) + "' cannot be written");
+        p->write(v);
+        return *this;
+    }
+    const auto& m = control_.member(name);
     if (!m.set) raise(ErrorCode::NoSuchMember, "'" + String(name_) + "' cannot be written");
     m.set(control_, v);
     return *this;
@@ -82,7 +91,14 @@ Member& Member::operator=(const Value& v)
 
 void Member::call(std::span<const Value> args) const
 {
-    const auto& m = control_.member(name_);
+    const std::string_view name = control_.resolved(name_);
+    if (auto* p = control_.property(name)) {
+        if (!p->writable() || args.size() != 1)
+            raise(ErrorCode::NoSuchMember, "'" + String(name_) + "' is not a method");
+        p->write(args[0]);
+        return;
+    }
+    const auto& m = control_.member(name);
     if (m.call) {
         m.call(control_, args);
     } else if (m.set && args.size() == 1) {
@@ -92,9 +108,19 @@ void Member::call(std::span<const Value> args) const
     }
 }
 
+DeclaredProperty::DeclaredProperty(Control& owner, std::string_view name) : owner_(owner), name_(name)
+{
+    owner.declared_.push_back(this);
+}
+
+ControlPeer* DeclaredProperty::peer() const
+{
+    return owner_.peer(runtime);
+}
+
 Control::Control(Form& form, const ControlDesign& design)
     : Left(design.left), Top(design.top), Width(design.width), Height(design.height),
-      form_(form), name_(design.name), index_(design.index), kind_(design.kind),
+      form_(form), design_(design), name_(design.name), index_(design.index), kind_(design.kind),
       tabIndex_(design.tabIndex)
 {
     auto geometry = [this](const Single&) { geometryChanged(); };
@@ -150,6 +176,7 @@ void Control::attach(RuntimeKey, std::unique_ptr<ControlPeer> peer)
 
 void Control::syncPeer()
 {
+    for (const DeclaredProperty* p : declared_) p->show(*peer_);
     geometryChanged();
     peer_->setVisible(Visible);
 }
@@ -159,26 +186,41 @@ void Control::geometryChanged()
     if (peer_) peer_->setGeometry(Left, Top, Width, Height);
 }
 
-ControlDesign Control::designOf(Integer index) const
+std::unique_ptr<Control> Control::clone(Integer index) const
 {
-    ControlDesign d;
-    d.name = name_;
-    d.kind = kind_;
+    ControlDesign d = design_;
     d.index = index;
     d.left = Left;
     d.top = Top;
     d.width = Width;
     d.height = Height;
-    return d;
+    d.tabIndex = 0;
+    auto copy = controlKindOf(d).make(form_, d);
+    for (size_t i = 0; i < declared_.size(); ++i) declared_[i]->copyTo(*copy->declared_[i]);
+    return copy;
+}
+
+DeclaredProperty* Control::property(std::string_view name) const
+{
+    for (DeclaredProperty* p : declared_)
+        if (sameName(p->name(), name)) return p;
+    return nullptr;
+}
+
+std::string_view Control::resolved(std::string_view name) const
+{
+    if (!name.empty()) return name;
+    for (const auto& m : members())
+        if (m.name.empty()) return m.aliasOf;
+    raise(ErrorCode::NoSuchMember, "'" + name_ + "' has no default value");
 }
 
 const Control::MemberEntry& Control::member(std::string_view name) const
 {
     for (const auto& m : members())
-        if (sameName(m.name, name)) return m.aliasOf.empty() ? m : member(m.aliasOf);
+        if (!m.name.empty() && sameName(m.name, name)) return m;
     for (const auto& m : baseMembers)
         if (sameName(m.name, name)) return m;
-    if (name.empty()) raise(ErrorCode::NoSuchMember, "'" + name_ + "' has no default value");
     raise(ErrorCode::NoSuchMember, "'" + name_ + "' has no member '" + String(name) + "'");
 }
 

@@ -1,22 +1,15 @@
 #include "control_kinds.h"
 
-#include "formrt/commandbutton.h"
 #include "formrt/error.h"
-#include "formrt/label.h"
-#include "formrt/listbox.h"
-#include "formrt/textbox.h"
+#include "formrt/kind_headers.h"
 
 namespace formrt {
 
 namespace {
 
-// One line a kind.
-constexpr ControlKindEntry kinds[] = {
-    controlKind<Label>(ControlKind::Label),
-    controlKind<ListBox>(ControlKind::ListBox),
-    controlKind<CommandButton>(ControlKind::CommandButton),
-    controlKind<TextBox>(ControlKind::TextBox),
-};
+#define FORMRT_KIND_ENTRY(K) controlKind<K>(ControlKind::K),
+constexpr ControlKindEntry kinds[] = {FORMRT_KINDS(FORMRT_KIND_ENTRY)};
+#undef FORMRT_KIND_ENTRY
 
 }  // namespace
 

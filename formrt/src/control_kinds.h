@@ -1,6 +1,6 @@
 #pragma once
-// The control kinds a form is built from. Each kind has one line in control_kinds.cpp that
-// names its class; the line makes both its controls and its control arrays.
+// The control kinds a form is built from: an entry for each kind of formrt/kinds.h makes
+// both its controls and its control arrays.
 #include <memory>
 
 #include "formrt/control_array.h"

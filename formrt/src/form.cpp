@@ -95,7 +95,7 @@ Control& Form::add(RuntimeKey, std::unique_ptr<Control> control)
 
 bool Form::raiseLoad(RuntimeKey)
 {
-    return dispatch(runtime, [this] {
+    return runEvent(runtime, [this] {
         if (Load) Load();
     });
 }
@@ -108,20 +108,20 @@ void Form::setClientSize(RuntimeKey, Single width, Single height)
 
 // -- dispatch ---------------------------------------------------------------------------
 
-bool Form::dispatch(RuntimeKey, const std::function<void()>& handler)
+bool Form::runEvent(RuntimeKey, const std::function<void()>& handler)
 {
     if (ended_ || inHandler_) return false;
-    runHandler(handler);
+    runCatching(handler);
     while (!ended_ && !raised_.empty()) {
         const std::function<void()> next = std::move(raised_.front());
         raised_.pop_front();
-        runHandler(next);
+        runCatching(next);
     }
     raised_.clear();
     return !ended_;
 }
 
-void Form::runHandler(const std::function<void()>& handler)
+void Form::runCatching(const std::function<void()>& handler)
 {
     String report;
     inHandler_ = true;
@@ -143,14 +143,12 @@ void Form::runHandler(const std::function<void()>& handler)
     if (onFailure_) onFailure_(report);
 }
 
-// An event the runtime raises itself: run now, or after the running handler when one of
-// its steps (Drag 2) raised it, so that no handler runs inside another.
-void Form::fire(std::function<void()> handler)
+void Form::queueEvent(RuntimeKey, std::function<void()> handler)
 {
     if (inHandler_)
         raised_.push_back(std::move(handler));
     else
-        dispatch(runtime, handler);
+        runEvent(runtime, handler);
 }
 
 // -- pointer input and the drag model ----------------------------------------------------
@@ -172,9 +170,10 @@ void Form::raiseMouse(MouseHandler Control::*event, MouseHandler Form::*formEven
     const Integer button = in.kind == PointerInput::Move ? in.buttons : in.button;
     if (target) {
         const Single x = in.x - target->Left, y = in.y - target->Top;
-        if (target->*event) fire([=, shift = in.shift] { (target->*event)(button, shift, x, y); });
+        if (target->*event) queueEvent(runtime, [=, shift = in.shift] { (target->*event)(button, shift, x, y); });
     } else if (this->*formEvent) {
-        fire([=, this, shift = in.shift, x = in.x, y = in.y] { (this->*formEvent)(button, shift, x, y); });
+        queueEvent(runtime,
+                   [=, this, shift = in.shift, x = in.x, y = in.y] { (this->*formEvent)(button, shift, x, y); });
     }
 }
 
@@ -194,35 +193,30 @@ bool Form::pointer(RuntimeKey, const PointerInput& in)
 
     switch (in.kind) {
     case PointerInput::Press: {
-        if (!captured_ && !capturedForm_) {
+        if (!captured_) {
             const Target t = hit(in.x, in.y);
             if (!t) return false;
             captured_ = *t;
-            capturedForm_ = !*t;
         }
-        if (captured_ && captured_->DragMode == DragModes::Automatic) {
+        if (*captured_ && (*captured_)->DragMode == DragModes::Automatic) {
             // The control does not hear of the press: the drag takes it.
-            Control* source = captured_;
-            fire([this, source] { beginDrag(runtime, *source); });
+            Control* source = *captured_;
+            queueEvent(runtime, [this, source] { beginDrag(runtime, *source); });
             return true;
         }
-        raiseMouse(&Control::MouseDown, &Form::MouseDown, captured_, in);
+        raiseMouse(&Control::MouseDown, &Form::MouseDown, *captured_, in);
         return dragSource_ != nullptr;
     }
     case PointerInput::Move: {
-        Control* target = captured_;
-        if (!captured_ && !capturedForm_) {
-            const Target t = hit(in.x, in.y);
-            if (!t) return false;
-            target = *t;
-        }
-        raiseMouse(&Control::MouseMove, &Form::MouseMove, target, in);
+        const Target target = captured_ ? captured_ : hit(in.x, in.y);
+        if (!target) return false;
+        raiseMouse(&Control::MouseMove, &Form::MouseMove, *target, in);
         return dragSource_ != nullptr;
     }
     case PointerInput::Release: {
-        if (!captured_ && !capturedForm_) return false;
-        Control* target = captured_;
-        if (in.buttons == 0) captured_ = nullptr, capturedForm_ = false;
+        if (!captured_) return false;
+        Control* target = *captured_;
+        if (in.buttons == 0) captured_.reset();
         raiseMouse(&Control::MouseUp, &Form::MouseUp, target, in);
         return false;
     }
@@ -253,8 +247,7 @@ void Form::endDrag(RuntimeKey, Control& source, bool drop)
 
 void Form::endPress(RuntimeKey)
 {
-    captured_ = nullptr;
-    capturedForm_ = false;
+    captured_.reset();
 }
 
 void Form::dragMove(Single x, Single y)
@@ -264,9 +257,9 @@ void Form::dragMove(Single x, Single y)
         Control* source = dragSource_;
         if (target) {
             if (target->DragOver)
-                fire([=] { target->DragOver(*source, x - target->Left, y - target->Top, state); });
+                queueEvent(runtime, [=] { target->DragOver(*source, x - target->Left, y - target->Top, state); });
         } else if (DragOver) {
-            fire([=, this] { DragOver(*source, x, y, state); });
+            queueEvent(runtime, [=, this] { DragOver(*source, x, y, state); });
         }
     };
     if (now == dragOver_) {
@@ -289,9 +282,9 @@ void Form::dragDrop(Single x, Single y)
     if (peer_) peer_->endDragPointer();
     if (!target) return;
     if (Control* c = *target) {
-        if (c->DragDrop) fire([=] { c->DragDrop(*source, x - c->Left, y - c->Top); });
+        if (c->DragDrop) queueEvent(runtime, [=] { c->DragDrop(*source, x - c->Left, y - c->Top); });
     } else if (DragDrop) {
-        fire([=, this] { DragDrop(*source, x, y); });
+        queueEvent(runtime, [=, this] { DragDrop(*source, x, y); });
     }
 }
 

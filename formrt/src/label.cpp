@@ -5,41 +5,18 @@
 
 namespace formrt {
 
-Label::Label(Form& form, const ControlDesign& design) : Control(form, design), Caption(design.caption)
+Label::Label(Form& form, const ControlDesign& design) : Control(form, design)
 {
-    Caption.setHooks(runtime, {}, [this](const String& c) {
-        if (auto* p = peerAs<LabelPeer>()) p->setCaption(c);
-    });
-    BorderStyle.setHooks(runtime, oneOf("BorderStyle", {BorderStyles::None, BorderStyles::FixedSingle}),
-        [this](const Integer& v) {
-            if (auto* p = peerAs<LabelPeer>()) p->setBorderStyle(v);
-        });
-}
-
-std::unique_ptr<Control> Label::clone(Integer index) const
-{
-    ControlDesign d = designOf(index);
-    d.caption = Caption;
-    auto copy = std::make_unique<Label>(form(), d);
-    copy->BorderStyle.update(runtime, BorderStyle);
-    return copy;
+    Caption.update(runtime, design.caption);
+    BorderStyle.setCheck(runtime, oneOf({BorderStyles::None, BorderStyles::FixedSingle}));
 }
 
 std::span<const Control::MemberEntry> Label::members() const
 {
     static constexpr MemberEntry table[] = {
-        property<&Label::Caption>("Caption"),
         defaultMember("Caption"),
     };
     return table;
-}
-
-void Label::syncPeer()
-{
-    auto* p = peerAs<LabelPeer>();
-    p->setCaption(Caption);
-    p->setBorderStyle(BorderStyle);
-    Control::syncPeer();
 }
 
 }  // namespace formrt

@@ -6,16 +6,11 @@
 
 namespace formrt {
 
-ListBox::ListBox(Form& form, const ControlDesign& design)
-    : Control(form, design),
-      Text([this] { return ListIndex >= 0 ? items_[size_t(ListIndex.get())] : String(); }),
-      ListCount([this] { return static_cast<Integer>(items_.size()); })
+ListBox::ListBox(Form& form, const ControlDesign& design) : Control(form, design)
 {
-    ListIndex.setHooks(runtime,
-        [this](const Integer& v) { checkRange("ListIndex", v, -1, static_cast<Integer>(int(items_.size()) - 1)); },
-        [this](const Integer& v) {
-            if (auto* p = peerAs<ListBoxPeer>()) p->setListIndex(v);
-        });
+    ListIndex.setCheck(runtime, [this](std::string_view name, const Integer& v) {
+        checkRange(name, v, -1, static_cast<Integer>(int(items_.size()) - 1));
+    });
 }
 
 void ListBox::AddItem(const String& item, std::optional<Integer> position)
@@ -41,17 +36,9 @@ String ListBox::List(Integer index) const
     return items_[size_t(index)];
 }
 
-std::unique_ptr<Control> ListBox::clone(Integer index) const
-{
-    return std::make_unique<ListBox>(form(), designOf(index));
-}
-
 std::span<const Control::MemberEntry> ListBox::members() const
 {
     static constexpr MemberEntry table[] = {
-        property<&ListBox::Text>("Text"),
-        property<&ListBox::ListIndex>("ListIndex"),
-        property<&ListBox::ListCount>("ListCount"),
         defaultMember("Text"),
     };
     return table;
@@ -61,7 +48,6 @@ void ListBox::syncPeer()
 {
     auto* p = peerAs<ListBoxPeer>();
     for (size_t i = 0; i < items_.size(); ++i) p->insertItem(int(i), items_[i]);
-    p->setListIndex(ListIndex);
     Control::syncPeer();
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// What a control kind's source declares its members with: one line a member reached by
-// name (`Source["Width"]`), and the check of a property's allowed values.
+// Members reached by name other than a kind's properties (the base's, methods, the
+// default member), and the checks of a property's allowed values.
 #include <initializer_list>
 #include <span>
 #include <string_view>
@@ -31,17 +31,11 @@ struct PropertyOf<Property<T> C::*> {
     using Type = T;
     static constexpr bool writable = true;
 };
-template <class C, class T>
-struct PropertyOf<ReadOnly<T> C::*> {
-    using Class = C;
-    using Type = T;
-    static constexpr bool writable = false;
-};
 
 }  // namespace members_detail
 
-// A property by name: `property<&Label::Caption>("Caption")`. A ReadOnly one cannot be
-// written by name either.
+// One of the base's properties by name: `property<&Control::Left>("Left")`. A kind's own
+// are reached by their declaration (KindProperty).
 template <auto P>
 constexpr Control::MemberEntry property(std::string_view name)
 {
@@ -79,6 +73,8 @@ constexpr Control::MemberEntry defaultMember(std::string_view of)
 
 // A property check: the value must be one of `allowed`.
 Property<Integer>::Hook oneOf(std::string_view property, std::initializer_list<Integer> allowed);
+// The same for a kind's property, which gives its own name.
+KindProperty<Integer>::Check oneOf(std::initializer_list<Integer> allowed);
 // The value must lie from `low` to `high`.
 void checkRange(std::string_view property, Integer value, Integer low, Integer high);
 

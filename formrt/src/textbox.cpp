@@ -22,22 +22,13 @@ Long reportedEffect(Long effect, Long allowed, Long offered)
 
 }  // namespace
 
-TextBox::TextBox(Form& form, const ControlDesign& design)
-    : Control(form, design), Text(design.caption), SelText([this] {
-          auto* p = peerAs<TextBoxPeer>();
-          return p ? p->selectedText() : String();
-      })
+TextBox::TextBox(Form& form, const ControlDesign& design) : Control(form, design)
 {
     if (!design.multiLine)
         raise(ErrorCode::InvalidArgument, "'" + design.name + "': only multi-line text boxes are supported");
-    Text.setHooks(runtime, {}, [this](const String& t) {
-        if (auto* p = peerAs<TextBoxPeer>()) p->setText(t);
-    });
-    OLEDragMode.setHooks(runtime, oneOf("OLEDragMode", {OLEDragModes::Manual, OLEDragModes::Automatic}), {});
-    OLEDropMode.setHooks(runtime, oneOf("OLEDropMode", {OLEDropModes::None, OLEDropModes::Manual, OLEDropModes::Automatic}),
-        [this](const Integer& v) {
-            if (auto* p = peerAs<TextBoxPeer>()) p->setAcceptsDrops(v != OLEDropModes::None);
-        });
+    Text.update(runtime, design.caption);
+    OLEDragMode.setCheck(runtime, oneOf({OLEDragModes::Manual, OLEDragModes::Automatic}));
+    OLEDropMode.setCheck(runtime, oneOf({OLEDropModes::None, OLEDropModes::Manual, OLEDropModes::Automatic}));
 }
 
 std::optional<TextBox::DragOffer> TextBox::beginOLEDrag(RuntimeKey, const String& selection)
@@ -47,7 +38,7 @@ std::optional<TextBox::DragOffer> TextBox::beginOLEDrag(RuntimeKey, const String
     DataObject data;
     data.SetData(selection, ClipboardFormats::Text);
     Long allowed = DropEffects::Copy | DropEffects::Move;
-    if (OLEStartDrag && !form().dispatch(runtime, [&] { OLEStartDrag(data, allowed); })) return std::nullopt;
+    if (OLEStartDrag && !form().runEvent(runtime, [&] { OLEStartDrag(data, allowed); })) return std::nullopt;
     allowed &= DropEffects::Copy | DropEffects::Move;
     std::optional<String> text = data.text();
     if (!text || allowed == DropEffects::None) return std::nullopt;
@@ -71,9 +62,9 @@ bool TextBox::acceptsDrop(RuntimeKey, const DataObject& data) const
     }
 }
 
-Long TextBox::drop(RuntimeKey, DataObject& data, Long allowed, Long proposed, Integer button, Integer shift,
-                   Single x, Single y)
+Long TextBox::drop(RuntimeKey, DataObject& data, const DropInput& in)
 {
+    const auto [allowed, proposed, button, shift, x, y] = in;
     if (!acceptsDrop(runtime, data)) return DropEffects::None;
     // Text that was offered but never came fails the drop: no handler, nothing changes.
     if (data.hasFormat(ClipboardFormats::Text) && !data.receive(runtime, ClipboardFormats::Text))
@@ -81,7 +72,7 @@ Long TextBox::drop(RuntimeKey, DataObject& data, Long allowed, Long proposed, In
     const Long offered = reportedEffect(proposed, allowed, DropEffects::None);
     Long effect = offered;
     if (OLEDragDrop) {
-        if (!form().dispatch(runtime, [&] { OLEDragDrop(data, effect, button, shift, x, y); }))
+        if (!form().runEvent(runtime, [&] { OLEDragDrop(data, effect, button, shift, x, y); }))
             return DropEffects::None;
         return reportedEffect(effect, allowed, offered);
     }
@@ -93,35 +84,12 @@ Long TextBox::drop(RuntimeKey, DataObject& data, Long allowed, Long proposed, In
     return effect;
 }
 
-std::unique_ptr<Control> TextBox::clone(Integer index) const
-{
-    ControlDesign d = designOf(index);
-    d.caption = Text;
-    d.multiLine = true;
-    auto copy = std::make_unique<TextBox>(form(), d);
-    copy->OLEDragMode.update(runtime, OLEDragMode);
-    copy->OLEDropMode.update(runtime, OLEDropMode);
-    return copy;
-}
-
 std::span<const Control::MemberEntry> TextBox::members() const
 {
     static constexpr MemberEntry table[] = {
-        property<&TextBox::Text>("Text"),
-        property<&TextBox::SelText>("SelText"),
-        property<&TextBox::OLEDragMode>("OLEDragMode"),
-        property<&TextBox::OLEDropMode>("OLEDropMode"),
         defaultMember("Text"),
     };
     return table;
-}
-
-void TextBox::syncPeer()
-{
-    auto* p = peerAs<TextBoxPeer>();
-    p->setText(Text);
-    p->setAcceptsDrops(OLEDropMode != OLEDropModes::None);
-    Control::syncPeer();
 }
 
 }  // namespace formrt

@@ -162,9 +162,9 @@ TEST(Dispatch, ADispatchFromInsideAHandlerDoesNotRunIt)
 {
     BoxForm f;
     bool ran = false;
-    EXPECT_TRUE(f.dispatch(runtime, [&] { EXPECT_FALSE(f.dispatch(runtime, [&] { ran = true; })); }));
+    EXPECT_TRUE(f.runEvent(runtime, [&] { EXPECT_FALSE(f.runEvent(runtime, [&] { ran = true; })); }));
     EXPECT_FALSE(ran);
-    EXPECT_TRUE(f.dispatch(runtime, [&] { ran = true; })) << "the form goes on";
+    EXPECT_TRUE(f.runEvent(runtime, [&] { ran = true; })) << "the form goes on";
     EXPECT_TRUE(ran);
 }
 
@@ -185,10 +185,10 @@ TEST(Dispatch, ADropFromAnotherProgramDuringAHandlerIsRefusedUnheard)
     data.SetData(String("text"), ClipboardFormats::Text);
     const Long both = DropEffects::Copy | DropEffects::Move;
     Long during = -1;
-    EXPECT_TRUE(f.dispatch(runtime, [&] { during = box.drop(runtime, data, both, DropEffects::Copy, 1, 0, 10, 10); }));
+    EXPECT_TRUE(f.runEvent(runtime, [&] { during = box.drop(runtime, data, {both, DropEffects::Copy, 1, 0, 10, 10}); }));
     EXPECT_EQ(during, DropEffects::None) << "the source learns that nothing took it";
     EXPECT_EQ(drops, 0);
-    EXPECT_EQ(box.drop(runtime, data, both, DropEffects::Copy, 1, 0, 10, 10), DropEffects::Copy) << "and later drops are taken";
+    EXPECT_EQ(box.drop(runtime, data, {both, DropEffects::Copy, 1, 0, 10, 10}), DropEffects::Copy) << "and later drops are taken";
     EXPECT_EQ(drops, 1);
 }
 
@@ -221,7 +221,7 @@ TEST(Dispatch, RaisedEventsRunInTheOrderRaisedAndStopAtAFailure)
         if (drops == 2) s.Drag(7);  // a runtime error
     };
     // Three drags ended with a drop in one handler; input arriving meanwhile is not heard.
-    EXPECT_FALSE(f.dispatch(runtime, [&] {
+    EXPECT_FALSE(f.runEvent(runtime, [&] {
         for (Control* c : {static_cast<Control*>(&f.Button), static_cast<Control*>(&f.Note), static_cast<Control*>(&f.Button)}) {
             c->Drag(DragAction::Begin);
             f.pointer(runtime, {PointerInput::Press, Buttons::Left, Buttons::Left, 0, 2500, 300});

@@ -190,7 +190,7 @@ TEST(Dispatch, AnErrorAbandonsTheHandlerAndEndsTheForm)
     // Nothing more is delivered.
     f.press(1100, 150);
     EXPECT_EQ(f.take(), "");
-    EXPECT_FALSE(f.dispatch(runtime, [] {}));
+    EXPECT_FALSE(f.runEvent(runtime, [] {}));
 }
 
 // -- the drag model ----------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "formrt/formrt.h"
+#include "runtime_keys.h"
 
 using namespace formrt;
 
@@ -69,6 +70,37 @@ TEST(MembersByName, EachKindsPropertiesReadAndWriteTheProperty)
     EXPECT_EQ(Value(f.Box["SelText"]), Value("")) << "nothing is selected without a widget";
     f.Button["DragMode"] = Integer(DragModes::Automatic);
     EXPECT_EQ(f.Button.DragMode.get(), DragModes::Automatic) << "the base's members on every kind";
+}
+
+// Every kind of formrt/kinds.h: each property it declares is a member of that name, read
+// and written as the property itself, in any case of its letters.
+TEST(MembersByName, EachKindsDeclaredPropertiesAreItsMembers)
+{
+    FormDesign d;
+#define FORMRT_ROW(K) d.controls.push_back({#K, ControlKind::K, {}, "first", 0, 0, 100, 100});
+    FORMRT_KINDS(FORMRT_ROW)
+#undef FORMRT_ROW
+    for (auto& c : d.controls) c.multiLine = true;
+    Form f(d);
+    for (const auto& c : f.controls()) {
+        SCOPED_TRACE(c->name());
+        ASSERT_FALSE(c->properties(runtime).empty()) << "a kind with no property of its own";
+        for (DeclaredProperty* p : c->properties(runtime)) {
+            const String name(p->name());
+            SCOPED_TRACE(name);
+            EXPECT_EQ(Value((*c)[name]), p->read());
+            String upper = name;
+            for (char& ch : upper) ch = char(std::toupper(static_cast<unsigned char>(ch)));
+            EXPECT_EQ(Value((*c)[upper]), p->read());
+            if (!p->writable()) {
+                EXPECT_TRUE(raised([&] { (*c)[name] = p->read(); })) << "read-only";
+                continue;
+            }
+            const Value before = p->read();
+            (*c)[name] = before;
+            EXPECT_EQ(p->read(), before);
+        }
+    }
 }
 
 TEST(MembersByName, ReadOnlyPropertiesCannotBeWrittenByName)

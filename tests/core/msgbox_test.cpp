@@ -27,7 +27,7 @@ TEST(MsgBox, AnyOtherStyleIsARuntimeErrorInTheHandler)
         std::vector<String> reports;
         form.onFailure(runtime, [&](const String& r) { reports.push_back(r); });
         bool after = false;
-        EXPECT_FALSE(form.dispatch(runtime, [&] {
+        EXPECT_FALSE(form.runEvent(runtime, [&] {
             form.MsgBox("text", style, "title");
             after = true;
         }));

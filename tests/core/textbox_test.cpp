@@ -259,7 +259,7 @@ TEST(TextBox, TheDropHandlerDecidesTheEffect)
         DataObject data = textOffer("dropped");
         writes = c.written;
         f.Box.Text = "before";
-        EXPECT_EQ(f.Box.drop(runtime, data, c.allowed, c.proposed, 1, 0, 0, 0), c.reported);
+        EXPECT_EQ(f.Box.drop(runtime, data, {c.allowed, c.proposed, 1, 0, 0, 0}), c.reported);
         EXPECT_EQ(seenEffect, c.seen);
         EXPECT_EQ(f.Box.Text.get(), "dropped");
     }
@@ -271,17 +271,17 @@ TEST(TextBox, ARefusedDropRaisesNothing)
     int raised = 0;
     f.Box.OLEDragDrop = [&](DataObject&, Long&, Integer, Integer, Single, Single) { ++raised; };
     DataObject text = textOffer("t"), other = otherOffer();
-    EXPECT_EQ(f.Box.drop(runtime, text, 3, 2, 1, 0, 0, 0), DropEffects::None) << "drop mode 0";
+    EXPECT_EQ(f.Box.drop(runtime, text, {3, 2, 1, 0, 0, 0}), DropEffects::None) << "drop mode 0";
     f.Box.OLEDropMode = 2;
-    EXPECT_EQ(f.Box.drop(runtime, other, 3, 2, 1, 0, 0, 0), DropEffects::None) << "automatic: no text, no drop";
+    EXPECT_EQ(f.Box.drop(runtime, other, {3, 2, 1, 0, 0, 0}), DropEffects::None) << "automatic: no text, no drop";
     EXPECT_EQ(raised, 0);
     // Without a handler an automatic box takes the drop itself, with the effect offered; a
     // manual box does nothing with it and reports so, lest the source lose a moved text.
     f.Box.OLEDragDrop = {};
-    EXPECT_EQ(f.Box.drop(runtime, text, 3, 1, 1, 0, 0, 0), DropEffects::Copy);
-    EXPECT_EQ(f.Box.drop(runtime, text, 3, 2, 1, 0, 0, 0), DropEffects::Move);
+    EXPECT_EQ(f.Box.drop(runtime, text, {3, 1, 1, 0, 0, 0}), DropEffects::Copy);
+    EXPECT_EQ(f.Box.drop(runtime, text, {3, 2, 1, 0, 0, 0}), DropEffects::Move);
     f.Box.OLEDropMode = 1;
-    EXPECT_EQ(f.Box.drop(runtime, text, 3, 2, 1, 0, 0, 0), DropEffects::None);
+    EXPECT_EQ(f.Box.drop(runtime, text, {3, 2, 1, 0, 0, 0}), DropEffects::None);
 }
 
 TEST(TextBox, ADropWhoseTextNeverCameChangesNothing)
@@ -316,7 +316,7 @@ TEST(TextBox, ADropWhoseTextNeverCameChangesNothing)
         f.Box.Text = "before";
         DataObject data = DataObject::offered(runtime, [](Long fmt) { return fmt == ClipboardFormats::Text; },
                                               [&](Long) { return c.read; });
-        EXPECT_EQ(f.Box.drop(runtime, data, 3, 2, 1, 0, 0, 0), c.reported);
+        EXPECT_EQ(f.Box.drop(runtime, data, {3, 2, 1, 0, 0, 0}), c.reported);
         EXPECT_EQ(raised, c.handled && c.read ? 1 : 0);
         EXPECT_EQ(f.Box.Text.get(), c.text);
         EXPECT_TRUE(f.reports.empty()) << "a failed drop is no error of the program";
@@ -344,7 +344,7 @@ TEST(TextBox, ADroppedTextIsSharedWithTheBoxNotCopied)
         inHandler = f.Box.Text.get().data();
         again = Data.GetData(Integer(1));
     };
-    EXPECT_EQ(f.Box.drop(runtime, data, 3, 2, 1, 0, 0, 0), DropEffects::Move);
+    EXPECT_EQ(f.Box.drop(runtime, data, {3, 2, 1, 0, 0, 0}), DropEffects::Move);
     ASSERT_NE(readAt, nullptr);
     EXPECT_EQ(inHandler, readAt);
     EXPECT_EQ(again.text().get().data(), readAt) << "asked again, the object hands out the same text";
@@ -365,7 +365,7 @@ TEST(TextBox, AnErrorInOLEDragDropIsReportedAndTheDropRefused)
         f.Box.Text = Data.GetData(Integer(1)).toString();
     };
     DataObject other = otherOffer();
-    EXPECT_EQ(f.Box.drop(runtime, other, 3, 2, 1, 0, 0, 0), DropEffects::None);
+    EXPECT_EQ(f.Box.drop(runtime, other, {3, 2, 1, 0, 0, 0}), DropEffects::None);
     ASSERT_EQ(f.reports.size(), 1u);
     EXPECT_EQ(f.reports[0], "runtime error 5: the data holds nothing in clipboard format 1");
     EXPECT_EQ(f.Box.Text.get(), "designed");

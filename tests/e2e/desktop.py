@@ -685,11 +685,11 @@ class Desktop:
         subprocess.run(["xprop", "-root", "-format", "RESOURCE_MANAGER", "8s", "-set", "RESOURCE_MANAGER", text],
                        env=self.env, check=True, capture_output=True)
 
-    def _start_xvfb(self):
+    def _start_xvfb(self, *options):
         r, w = os.pipe()
         w_, h_ = self.size
         self._spawn(["Xvfb", "-displayfd", str(w), "-screen", "0", f"{w_}x{h_}x24", "-dpi", str(self.dpi),
-                     "-nolisten", "tcp", "-noreset"],
+                     "-nolisten", "tcp", "-noreset", *options],
                     pass_fds=(w,), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                     stderr=subprocess.DEVNULL, env=self.env)
         os.close(w)

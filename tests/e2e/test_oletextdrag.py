@@ -6,6 +6,7 @@ through the accessibility bus and from what zenity prints."""
 
 import json
 import os
+import struct
 import subprocess
 import time
 import unittest
@@ -111,10 +112,11 @@ def xdnd_drag(screen, start, end, hold=(), via=()):
     return pointers
 
 
-# What the toolkit's Wayland plugin (Qt 6.4) does not give a text drag, measured on sway.
-WAYLAND_NO_EFFECT = ("on Wayland the drag's source is not told a move: Text1 keeps text moved "
-                     "into another program")
-WAYLAND_NO_KEYS = "on Wayland the drop does not see Ctrl held: a drag between the boxes always moves"
+# What differs on the Wayland layer (sway), measured.
+WAYLAND_NO_EFFECT = ("on Wayland zenity asks for a copy of text dropped into it, so Text1 keeps it "
+                     "(a target that asks for a move is the GTK drop target's case)")
+WAYLAND_NO_KEYS = ("sway chooses a drag's action without the keys held, and the drop sees none: "
+                   "a drag between the boxes moves there with Ctrl too")
 
 
 def x11_only(screen, reason):
@@ -343,10 +345,10 @@ class DragImageTest(ScreenTest):
 
 
 class PlatformChoiceTest(ScreenTest):
-    """In a Wayland session with XWayland, a form with text boxes starts on XWayland by
-    itself, unless the user chose a platform; a form without stays on Wayland."""
+    """In a Wayland session with XWayland every program starts on Wayland, text boxes too,
+    unless the user chose a platform."""
 
-    def test_text_boxes_go_to_xwayland_unless_the_user_chose(self):
+    def test_programs_stay_on_wayland_unless_the_user_chose(self):
         if self.screen.backend != "wayland":
             raise unittest.SkipTest("a choice of Wayland sessions")
         # An X server beside the compositor stands in for its XWayland.
@@ -356,8 +358,8 @@ class PlatformChoiceTest(ScreenTest):
         self.addCleanup(lambda: (env.clear(), env.update(saved)))
         env["DISPLAY"] = display
         cases = [  # program, QT_QPA_PLATFORM, where its window shows
-            ("oletextdrag", None, "x11"),
-            ("oletextdrag", "wayland", "wayland"),
+            ("oletextdrag", None, "wayland"),
+            ("oletextdrag", "xcb", "x11"),
             ("dayroster", None, "wayland"),
         ]
         for name, platform, where in cases:
@@ -384,6 +386,36 @@ class PlatformChoiceTest(ScreenTest):
                     self.assertEqual((program.wait_exit(), program.stderr()), (0, ""))
                 else:
                     program.close()
+
+
+    def test_a_display_that_cannot_be_reached_leaves_text_boxes_on_wayland(self):
+        """An XWayland that wants an authority the environment does not name (as mutter's
+        does) refuses the connection: the program must not go to it, and so not abort."""
+        if self.screen.backend != "wayland":
+            raise unittest.SkipTest("a choice of Wayland sessions")
+        authority = os.path.join(self.screen.tmp, "xwayland-authority")
+        with open(authority, "wb") as f:  # one MIT-MAGIC-COOKIE-1 for any display of this host
+            def field(b):
+                return struct.pack(">H", len(b)) + b
+            f.write(struct.pack(">H", 256) + field(os.uname().nodename.encode()) + field(b"")
+                    + field(b"MIT-MAGIC-COOKIE-1") + field(os.urandom(16)))
+        refusing = self.screen._start_xvfb("-auth", authority)
+        env = self.screen.env
+        saved = dict(env)
+        self.addCleanup(lambda: (env.clear(), env.update(saved)))
+        env.pop("QT_QPA_PLATFORM", None)
+        env.pop("XAUTHORITY", None)
+        for what, display in (("refuses", refusing), ("has no server", ":65001")):
+            with self.subTest(what):
+                env["DISPLAY"] = display
+                probe = subprocess.run(["xdotool", "getdisplaygeometry"], env=env, capture_output=True)
+                self.assertNotEqual(probe.returncode, 0, f"the display {display} took a connection")
+                program = self.screen.start(os.path.join(BIN_DIR, "oletextdrag", "oletextdrag"))
+                self.addCleanup(program.stop)
+                program.application()
+                wait_until(lambda: [v for v in self.screen.views() if v.get("pid") == program.pid],
+                           "its window on Wayland")
+                program.close()
 
 
 class WithAnotherProgramTest(ScreenTest):
@@ -414,6 +446,38 @@ class WithAnotherProgramTest(ScreenTest):
                 wait_until(lambda: app.text1.text() == ("keep dragged" if stays else "keep "),
                            "Text1 to show the effect zenity reported")
                 self.assertEqual(self.zenity_result(zenity, window), "зенити:dragged")
+        self.assertStillRunning(app)
+
+    def test_a_move_takes_the_text_out_of_text1_only_when_the_target_took_it(self):
+        """A GTK target asks for the action and takes the drop or refuses it: the text leaves
+        Text1 only for a move the target took."""
+        if self.screen.backend == "x11":
+            raise unittest.SkipTest("on X11 the source goes by the target's XdndFinished, whose cases "
+                                    "are the XDND peer's")
+        app = self.start_program()
+        cases = [  # the target's action, whether it takes the drop
+            ("copy", "take"), ("move", "take"), ("move", "refuse"), ("copy", "refuse"),
+        ]
+        for n, (action, answer) in enumerate(cases):
+            with self.subTest(action=action, answer=answer):
+                target = self.screen.start("/usr/bin/python3", os.path.join(HERE, "drop_target.py"), action, answer)
+                self.addCleanup(target.stop)
+                area = target.window().find("label", "drop here")
+                self.screen.click(*app.text1.extents().center)
+                self.screen.key("ctrl+a", "BackSpace")
+                app.type_into(app.text1, f"keep word{n}")
+                dragged = app.select_last(app.text1, 5)
+                xdnd_drag(self.screen, char_point(app.text1, len("keep ") + 2), area.extents().center)
+                said = f"took: {dragged}" if answer == "take" else "refused"
+                wait_until(lambda: said in target.stdout(), f"the target to say {said!r}")
+                kept = "keep " + ("" if (action, answer) == ("move", "take") else dragged)
+                try:  # a move takes the text out once the drag has ended
+                    wait_until(lambda: app.text1.text() == kept, f"Text1 to hold {kept!r}")
+                except TimeoutError:
+                    pass
+                app.program.sync()
+                self.assertEqual(app.text1.text(), kept)
+                target.stop()
         self.assertStillRunning(app)
 
     def test_megabytes_of_cyrillic_lines_cross_intact(self):

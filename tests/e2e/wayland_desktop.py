@@ -51,6 +51,7 @@ for_window [title=".*"] floating enable
 for_window [app_id="zenity"] move position 600 0
 for_window [class="Zenity"] move position 600 0
 for_window [title="drag source"] move position 400 300
+for_window [title="drop target"] move position 400 300
 focus_on_window_activation focus
 """
 

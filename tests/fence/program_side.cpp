@@ -21,7 +21,7 @@ public:
 #elif CASE == 1
         pointer({PointerInput::Press, 1, 1, 0, 0, 0});
 #elif CASE == 2
-        dispatch([] {});
+        runEvent([] {});
 #elif CASE == 3
         RuntimeKey key{};
         (void)key;
@@ -37,6 +37,8 @@ public:
         endPress({});
 #elif CASE == 9
         (void)list.clone(2);
+#elif CASE == 11
+        queueEvent({}, [] {});
 #endif
         (void)list;
         (void)box;

@@ -167,6 +167,35 @@ TEST_F(Corner, BothLimitsAreStrictAtTheExactTenth)
     }
 }
 
+TEST_F(Corner, BetweenPixelsTheCornerEndsAtItsExactTenth)
+{
+    // Pointer positions between pixels, as a Wayland pointer gives them: the toolkit would
+    // hand the form the nearest whole pixel, past the limit from the pixel's +0.5 on.
+    program->sendThroughWindow();
+    const double wx = widthLimitPx(), wy = heightLimitPx();
+    const int lastX = lastInside(wx), lastY = lastInside(wy);
+    struct Case {
+        const char* what;
+        double x, y;  // pixels
+        bool opens;
+    };
+    const Case cases[] = {
+        {"the last pixel's middle", lastX + 0.5, lastY + 0.5, true},
+        {"a hair inside both limits", wx - 0.02, wy - 0.02, true},
+        {"a hair past the width limit", wx + 0.02, lastY + 0.5, false},
+        {"a hair past the height limit", lastX + 0.5, wy + 0.02, false},
+    };
+    ASSERT_LT(lastX + 0.5, wx);
+    ASSERT_LT(lastY + 0.5, wy);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        offscreen::MessageBoxes boxes;
+        program->press(c.x * tpp, c.y * tpp, Qt::RightButton, shiftCtrl);
+        program->release(c.x * tpp, c.y * tpp, Qt::RightButton, shiftCtrl);
+        EXPECT_EQ(boxes.shown().size(), c.opens ? 1u : 0u);
+    }
+}
+
 TEST_F(Corner, TheCornerFollowsResizes)
 {
     // Outer sizes whose tenths fall on whole pixels, so the real widgets meet each limit

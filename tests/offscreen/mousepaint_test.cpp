@@ -192,7 +192,7 @@ TEST_F(Paint, PointerStoredPointAndDrawingAfterEachEventAndButton)
             formrt::MouseHandler& handler = c.event == Down ? form().MouseDown
                                             : c.event == Move ? form().MouseMove
                                                               : form().MouseUp;
-            ASSERT_TRUE(form().dispatch(formrt::runtime, [&] { handler(c.button, 0, x, y); }));
+            ASSERT_TRUE(form().runEvent(formrt::runtime, [&] { handler(c.button, 0, x, y); }));
 
             EXPECT_EQ(form().MousePointer.get(), c.after[s]);
             EXPECT_EQ(shownPointer(), c.after[s]);
@@ -329,6 +329,32 @@ TEST_F(Paint, ARightDragLeavesOnePointAtEachMoveUnderThePencil)
     EXPECT_EQ(ink(), expected) << "no line at the release";
 }
 
+TEST_F(Paint, BetweenPixelsPointsAndLinesCoverThePixelThePointerIsOn)
+{
+    // A Wayland pointer lies between pixels; the toolkit hands widgets positions rounded to
+    // the nearest whole one, which from +0.5 on is the next pixel.
+    program->sendThroughWindow();
+    const double fractions[] = {0.0, 0.25, 0.5, 0.75, 0.99};
+    program->press(600, 600, Qt::RightButton);
+    Pixels expected;
+    for (int i = 0; i < 5; ++i) {
+        const int px = 40 + 10 * i, py = 30 + 5 * i;
+        program->move((px + fractions[i]) * tpp(), (py + fractions[i]) * tpp());
+        expected.insert({px, py});
+        EXPECT_EQ(ink(), expected) << "at +" << fractions[i];
+    }
+    program->release(600, 600, Qt::RightButton);
+    window()->update();
+    const Pixels points = ink();
+
+    // A line from a press at 20.6, 70.5 to a release at 60.99, 90.5: pixels 20, 70 to 60, 90.
+    program->press(20.6 * tpp(), 70.5 * tpp());
+    program->release(60.99 * tpp(), 90.5 * tpp());
+    Pixels line = ink();
+    for (const auto& p : points) line.erase(p);
+    EXPECT_TRUE(isLine(line, {20, 70}, {60, 90}));
+}
+
 TEST_F(Paint, AMoveWithLeftAndRightHeldDrawsNothingAndKeepsThePointer)
 {
     program->press(300, 450, Qt::LeftButton);
@@ -351,9 +377,9 @@ TEST_F(Paint, ThePressPointIsRoundedHalvesToEven)
     } cases[] = {{2.5f, 2}, {3.5f, 4}, {-2.5f, -2}, {-3.5f, -4}, {0.5f, 0}, {1.5f, 2}, {299.4f, 299}, {299.6f, 300}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.twips);
-        ASSERT_TRUE(form().dispatch(formrt::runtime, [&] { form().MouseDown(1, 0, c.twips, 7); }));
+        ASSERT_TRUE(form().runEvent(formrt::runtime, [&] { form().MouseDown(1, 0, c.twips, 7); }));
         EXPECT_EQ(std::make_pair(form().StartX, form().StartY), std::make_pair(c.stored, 7));
-        ASSERT_TRUE(form().dispatch(formrt::runtime, [&] { form().MouseDown(1, 0, 7, c.twips); }));
+        ASSERT_TRUE(form().runEvent(formrt::runtime, [&] { form().MouseDown(1, 0, 7, c.twips); }));
         EXPECT_EQ(std::make_pair(form().StartX, form().StartY), std::make_pair(7, c.stored));
     }
 }

@@ -12,12 +12,7 @@ class CommandButton : public Control {
 public:
     CommandButton(Form& form, const ControlDesign& design);
 
-    Property<String> Caption;
-
-protected:
-    std::unique_ptr<Control> clone(Integer index) const override;
-    std::span<const MemberEntry> members() const override;
-    void syncPeer() override;
+    KindProperty<String> Caption{*this, "Caption", &CommandButtonPeer::setCaption};
 };
 
 }  // namespace formrt

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "formrt/design.h"
+#include "formrt/kind_property.h"
 #include "formrt/peer.h"
 #include "formrt/picture.h"
 #include "formrt/property.h"
@@ -108,8 +109,11 @@ public:
     // Runtime side.
     void attach(RuntimeKey, std::unique_ptr<ControlPeer> peer);
     ControlPeer* peer(RuntimeKey) const { return peer_.get(); }
+    // The kind's properties (KindProperty, KindReadOnly), in the order declared.
+    std::span<DeclaredProperty* const> properties(RuntimeKey) const { return declared_; }
 
-    // A member reached by name; a kind declares its own with members.h, one line each.
+    // A member reached by name other than a kind's property (a method, the default
+    // member); a kind declares its own with members.h, one line each.
     struct MemberEntry {
         std::string_view name;  // "" is the default member
         Value (*get)(Control&) = nullptr;
@@ -119,28 +123,35 @@ public:
     };
 
 protected:
-    friend class ControlArrayBase;
-    // A new control like this one (a control array's Load): kind, place, size, frame.
-    virtual std::unique_ptr<Control> clone(Integer index) const = 0;
-    // The members this kind adds to the base's; searched before the base's.
+    // The members this kind adds to the base's other than its properties (methods, the
+    // default member); searched before the base's.
     virtual std::span<const MemberEntry> members() const { return {}; }
-    // Sends every property to a newly attached peer.
+    // Sends every property to a newly attached peer; a kind with more than its properties
+    // to show (a list's entries) sends that first, then calls this.
     virtual void syncPeer();
     template <class P>
     P* peerAs() const { return static_cast<P*>(peer_.get()); }
-    ControlDesign designOf(Integer index) const;
 
 private:
+    friend class ControlArrayBase;
+    friend class DeclaredProperty;
     friend class Member;
+    // A new control like this one (a control array's Load): its kind, place, size and each
+    // property its declaration copies.
+    std::unique_ptr<Control> clone(Integer index) const;
+    DeclaredProperty* property(std::string_view name) const;
     const MemberEntry& member(std::string_view name) const;
+    std::string_view resolved(std::string_view name) const;
     void geometryChanged();
 
     Form& form_;
+    ControlDesign design_;  // the row it was made from
     String name_;
     std::optional<Integer> index_;
     ControlKind kind_;
     Integer tabIndex_;
     std::unique_ptr<ControlPeer> peer_;
+    std::vector<DeclaredProperty*> declared_;
 };
 
 }  // namespace formrt

@@ -3,11 +3,14 @@
 #include <optional>
 #include <vector>
 
+#include "formrt/kinds.h"
 #include "formrt/types.h"
 
 namespace formrt {
 
-enum class ControlKind { Label, ListBox, CommandButton, TextBox };
+#define FORMRT_KIND_ENUMERATOR(K) K,
+enum class ControlKind { FORMRT_KINDS(FORMRT_KIND_ENUMERATOR) };
+#undef FORMRT_KIND_ENUMERATOR
 
 // One row of the design table.
 struct ControlDesign {

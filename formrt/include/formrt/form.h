@@ -100,12 +100,17 @@ public:
     // as after any drag, the pressed control hears no MouseUp.
     void endPress(RuntimeKey);
 
-    // The one dispatch point: runs a handler to its end, then the events its own steps
-    // raised (a Drag 2's DragDrop), in order; anything thrown in them ends the form and
-    // goes to onFailure. Input that arrives while a handler runs (under a message box's
-    // loop) is for a window the box blocks: it is not delivered, as the toolkit delivers
-    // none. True when the handler ran to its end and the form goes on.
-    bool dispatch(RuntimeKey, const std::function<void()>& handler);
+    // The one dispatch point, with two ways in. A kind raises its events through them.
+    //
+    // runEvent: the user's action, now. Runs the handler to its end, then the events its
+    // own steps queued, in order; anything thrown in them ends the form and goes to
+    // onFailure. Input that arrives while a handler runs (under a message box's loop) is
+    // for a window the box blocks: it is not run, as the toolkit delivers none. True when
+    // the handler ran to its end and the form goes on.
+    bool runEvent(RuntimeKey, const std::function<void()>& handler);
+    // queueEvent: an event the runtime raises itself (a Drag 2's DragDrop). Runs after the
+    // running handler, so that no handler runs inside another; at once when none runs.
+    void queueEvent(RuntimeKey, std::function<void()> handler);
     bool inHandler() const { return inHandler_; }
     bool ended() const { return ended_; }
     // The runtime's report of an unhandled error; the toolkit shows it and ends the program.
@@ -148,8 +153,7 @@ private:
                     const PointerInput& input);
     void dragMove(Single x, Single y);
     void dragDrop(Single x, Single y);
-    void fire(std::function<void()> handler);
-    void runHandler(const std::function<void()>& handler);
+    void runCatching(const std::function<void()>& handler);
     void build();
     void setUpDrawing();
     void showPointer();
@@ -162,8 +166,10 @@ private:
     Single clientWidth_, clientHeight_;
     Units units_;
 
-    Control* captured_ = nullptr;  // pressed on: the mouse events go to it until released
-    bool capturedForm_ = false;
+    // What a press holds the mouse for until every button is up: nothing (nullopt), the
+    // form itself (nullptr) or a control.
+    using Capture = std::optional<Control*>;
+    Capture captured_;
     Control* dragSource_ = nullptr;
     Target dragOver_;  // where the last DragOver went
     Single lastX_ = 0, lastY_ = 0;

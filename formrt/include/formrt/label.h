@@ -19,13 +19,11 @@ class Label : public Control {
 public:
     Label(Form& form, const ControlDesign& design);
 
-    Property<String> Caption;
-    Property<Integer> BorderStyle{BorderStyles::None};
+    KindProperty<String> Caption{*this, "Caption", &LabelPeer::setCaption};
+    KindProperty<Integer> BorderStyle{*this, "BorderStyle", &LabelPeer::setBorderStyle, BorderStyles::None};
 
 protected:
-    std::unique_ptr<Control> clone(Integer index) const override;
     std::span<const MemberEntry> members() const override;
-    void syncPeer() override;
 };
 
 }  // namespace formrt

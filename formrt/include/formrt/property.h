@@ -43,6 +43,16 @@ public:
     // Runtime side: a change made by the user through the widget, not by the program.
     void update(RuntimeKey, T v) { value_ = Stored(std::move(v)); }
 
+protected:
+    // A kind's property (KindProperty) sets its own hooks, and copies another's value
+    // without them.
+    void hook(Hook check, Hook changed)
+    {
+        check_ = std::move(check);
+        changed_ = std::move(changed);
+    }
+    void copyValue(const Property& other) { value_ = other.value_; }
+
 private:
     Property& set(Stored v)
     {

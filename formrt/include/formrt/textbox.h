@@ -38,11 +38,16 @@ class TextBox : public Control {
 public:
     TextBox(Form& form, const ControlDesign& design);
 
-    Property<String> Text;
+    KindProperty<String> Text{*this, "Text", &TextBoxPeer::setText};
     // The text the user has selected; nothing is selected in a box without a widget.
-    ReadOnly<String> SelText;
-    Property<Integer> OLEDragMode{OLEDragModes::Manual};
-    Property<Integer> OLEDropMode{OLEDropModes::None};
+    KindReadOnly<String> SelText{*this, "SelText", [this] {
+        auto* p = peerAs<TextBoxPeer>();
+        return p ? p->selectedText() : String();
+    }};
+    KindProperty<Integer> OLEDragMode{*this, "OLEDragMode", notShown, OLEDragModes::Manual};
+    KindProperty<Integer> OLEDropMode{*this, "OLEDropMode", +[](TextBoxPeer& p, const Integer& mode) {
+        p.setAcceptsDrops(mode != OLEDropModes::None);
+    }, OLEDropModes::None};
 
     OLEStartDragHandler OLEStartDrag;
     OLEDragDropHandler OLEDragDrop;
@@ -65,15 +70,20 @@ public:
 
     // Whether a drag offering `data` may be dropped here.
     bool acceptsDrop(RuntimeKey, const DataObject& data) const;
-    // A drop: raises OLEDragDrop and returns the effect to report to the source, one of
-    // the `allowed` effects or None. `proposed` is the effect the keys ask for.
-    Long drop(RuntimeKey, DataObject& data, Long allowed, Long proposed, Integer button, Integer shift, Single x,
-              Single y);
+    // A drop, as the toolkit reports it.
+    struct DropInput {
+        Long allowed;        // the effects the source allows
+        Long proposed;       // the effect the keys ask for
+        Integer button = 0;  // the buttons and keys held
+        Integer shift = 0;
+        Single x = 0, y = 0;  // twips from the box's top-left
+    };
+    // A drop of `data`: raises OLEDragDrop and returns the effect to report to the source,
+    // one of the allowed effects or None.
+    Long drop(RuntimeKey, DataObject& data, const DropInput& input);
 
 protected:
-    std::unique_ptr<Control> clone(Integer index) const override;
     std::span<const MemberEntry> members() const override;
-    void syncPeer() override;
 };
 
 }  // namespace formrt

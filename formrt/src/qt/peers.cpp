@@ -1,18 +1,14 @@
-// The Qt peer of each control kind: one line a kind, naming the function its peer file
-// defines.
+// The Qt peer of each control kind of formrt/kinds.h: `makeCheckBoxPeer`, defined in the
+// kind's checkbox_peer.cpp, for the kind CheckBox.
 #include "convert.h"
-#include "formrt/commandbutton.h"
-#include "formrt/label.h"
-#include "formrt/listbox.h"
-#include "formrt/textbox.h"
+#include "formrt/kind_headers.h"
 #include "widget_peer.h"
 
 namespace formrt::qt {
 
-MadePeer makeLabelPeer(Label& label, const PeerSite& site);
-MadePeer makeListBoxPeer(ListBox& list, const PeerSite& site);
-MadePeer makeCommandButtonPeer(CommandButton& button, const PeerSite& site);
-MadePeer makeTextBoxPeer(TextBox& box, const PeerSite& site);
+#define FORMRT_PEER_FACTORY(K) MadePeer make##K##Peer(K& control, const PeerSite& site);
+FORMRT_KINDS(FORMRT_PEER_FACTORY)
+#undef FORMRT_PEER_FACTORY
 
 namespace {
 
@@ -27,12 +23,9 @@ constexpr PeerKind peerKind(ControlKind kind)
     return {kind, [](Control& control, const PeerSite& site) { return make(static_cast<T&>(control), site); }};
 }
 
-constexpr PeerKind kinds[] = {
-    peerKind<Label, makeLabelPeer>(ControlKind::Label),
-    peerKind<ListBox, makeListBoxPeer>(ControlKind::ListBox),
-    peerKind<CommandButton, makeCommandButtonPeer>(ControlKind::CommandButton),
-    peerKind<TextBox, makeTextBoxPeer>(ControlKind::TextBox),
-};
+#define FORMRT_PEER_KIND(K) peerKind<K, make##K##Peer>(ControlKind::K),
+constexpr PeerKind kinds[] = {FORMRT_KINDS(FORMRT_PEER_KIND)};
+#undef FORMRT_PEER_KIND
 
 }  // namespace
 

@@ -1,8 +1,5 @@
 #include "platform.h"
 
-#include <algorithm>
-#include <cstdlib>
-
 #include <QGuiApplication>
 
 namespace formrt::qt {
@@ -20,23 +17,8 @@ bool platformGrabsPointer() { return !onWayland(); }
 
 bool platformShowsDragPointer() { return !onWayland(); }
 
-std::string platformFor(const FormDesign& design, const std::function<std::string(const char*)>& env)
-{
-    if (!env("QT_QPA_PLATFORM").empty()) return "";  // the user's choice stands
-    const bool waylandSession = !env("WAYLAND_DISPLAY").empty() || env("XDG_SESSION_TYPE") == "wayland";
-    if (!waylandSession || env("DISPLAY").empty()) return "";  // no XWayland to go to
-    const bool hasTextBox = std::any_of(design.controls.begin(), design.controls.end(),
-                                        [](const ControlDesign& c) { return c.kind == ControlKind::TextBox; });
-    return hasTextBox ? "xcb" : "";
-}
+bool platformEndsDragWhenTargetIsDone() { return onWayland(); }
 
-void choosePlatform(const FormDesign& design)
-{
-    const std::string platform = platformFor(design, [](const char* name) {
-        const char* value = std::getenv(name);
-        return std::string(value ? value : "");
-    });
-    if (!platform.empty()) qputenv("QT_QPA_PLATFORM", QByteArray::fromStdString(platform));
-}
+bool platformChoosesDropFromKeys() { return onWayland(); }
 
 }  // namespace formrt::qt

@@ -1,9 +1,10 @@
 #pragma once
-// What the window system gives a form, and which one a form starts on.
-#include <functional>
-#include <string>
-
-#include "formrt/design.h"
+// What the window system gives a form.
+//
+// A form runs on the platform the toolkit chooses, natively on Wayland too: there a text
+// box's drag reaches and takes text from native programs, which it cannot from XWayland
+// on every compositor, and the runtime makes up for what the toolkit's Wayland plugin
+// does not give a drag (see platformEndsDragWhenTargetIsDone, platformChoosesDropFromKeys).
 
 namespace formrt::qt {
 
@@ -17,16 +18,13 @@ bool platformGrabsPointer();
 // carries an image of what it drags.
 bool platformShowsDragPointer();
 
-// The platform a form should start on when the user chose none, or "" to leave the
-// toolkit's own choice. env(name) reads an environment variable, "" when unset.
-//
-// The toolkit's Wayland plugin does not give a text box's drag and drop what it needs:
-// the source of a drag is never told that the target moved the text, and a drop does not
-// see the keys held. A form with a text box therefore starts on XWayland (the X11
-// platform) where a Wayland session offers one.
-std::string platformFor(const FormDesign& design, const std::function<std::string(const char*)>& env);
+// Whether a system drag's end waits until the target is done with the drop (Wayland: the
+// data source hears the drop finished or cancelled), so a target that took the text has
+// asked for it by then. An X11 drag ends at the drop; the target asks for the text after.
+bool platformEndsDragWhenTargetIsDone();
 
-// Applies platformFor to this process before the application starts.
-void choosePlatform(const FormDesign& design);
+// Whether the compositor, not the drop, sees the keys held during a system drag and
+// chooses its action from them (Wayland).
+bool platformChoosesDropFromKeys();
 
 }  // namespace formrt::qt

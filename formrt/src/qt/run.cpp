@@ -7,7 +7,6 @@
 #include "formrt/app.h"
 #include "drag_release.h"
 #include "formrt/qt/form_host.h"
-#include "platform.h"
 #include "runtime_keys.h"
 
 namespace formrt {
@@ -50,14 +49,6 @@ public:
 
 int run(int argc, char** argv, const std::function<std::unique_ptr<Form>()>& makeForm)
 {
-    // The platform is chosen from the form's design, before the application starts. A form
-    // that fails to build is built again once the application runs, which reports the error.
-    std::unique_ptr<Form> form;
-    try {
-        form = makeForm();
-    } catch (...) {
-    }
-    if (form) qt::choosePlatform(form->design());
     followDesktopDpi();
     FormApplication application(argc, argv);
     // The platform shows the application's name in place of an empty title unless a
@@ -67,7 +58,7 @@ int run(int argc, char** argv, const std::function<std::unique_ptr<Form>()>& mak
     App.setTitle(runtime, QFileInfo(QCoreApplication::applicationFilePath()).fileName().toStdString());
     identify(QFileInfo(QCoreApplication::applicationFilePath()).fileName(), QCoreApplication::applicationDirPath());
 
-    return qt::runForm([&] { return form ? std::move(form) : makeForm(); });
+    return qt::runForm(makeForm);
 }
 
 }  // namespace formrt

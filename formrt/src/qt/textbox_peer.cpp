@@ -14,9 +14,11 @@
 #include "convert.h"
 #include "drag_image.h"
 #include "drag_release.h"
+#include "dragged_text.h"
 #include "formrt/form.h"
 #include "formrt/textbox.h"
 #include "platform.h"
+#include "wayland_drag.h"
 #include "widget_peer.h"
 #include "runtime_keys.h"
 
@@ -183,9 +185,10 @@ protected:
     {
         DataObject data = dataOf(e->mimeData());
         const QPoint at = viewport()->mapTo(this, e->position().toPoint());
-        const Long effect = box_.drop(runtime, data, effectsOf(e->possibleActions()), effectsOf(e->proposedAction()),
-                                      buttonMask(e->buttons()), shiftMask(e->modifiers()),
-                                      Single(units_.toTwips(at.x())), Single(units_.toTwips(at.y())));
+        const Long effect = box_.drop(runtime, data,
+                                      {effectsOf(e->possibleActions()), effectsOf(e->proposedAction()),
+                                       buttonMask(e->buttons()), shiftMask(dropKeys(*e)),
+                                       Single(units_.toTwips(at.x())), Single(units_.toTwips(at.y()))});
         if (effect == DropEffects::None) return e->ignore();
         e->setDropAction(actionOf(effect));
         e->accept();
@@ -249,7 +252,8 @@ private:
         if (!dragged.hasSelection()) return;
         const auto offer = box_.beginOLEDrag(runtime, toUtf8(selection()));
         if (!offer) return;
-        auto* mime = new QMimeData;
+        auto* mime = new DraggedText;
+        const std::shared_ptr<const bool> asked = mime->asked();
         const QString text = fromUtf8(offer->text);
         mime->setText(text);
         mime->setData(utf8TextFormat, text.toUtf8());
@@ -261,12 +265,15 @@ private:
         }
         const Qt::DropActions allowed = actionsOf(offer->allowedEffects);
         const QPointer<TextBoxWidget> alive(this);
+        followCompositorChoice(*drag);
         // The desktop's drag runs its own event loop until the drop.
         const Qt::DropAction done = execDrag(*drag, allowed, allowed & Qt::MoveAction ? Qt::MoveAction : Qt::CopyAction);
         if (!alive || !box_.oleDragEnded(runtime)) return;
         pointerAfterDrag();
-        // The target moved the text: it leaves this box.
-        if (done == Qt::MoveAction && (allowed & Qt::MoveAction)) dragged.removeSelectedText();
+        // The target moved the text: it leaves this box. Where the drag ends only once the
+        // target is done with the drop, a target that never asked for the text took none.
+        const bool taken = *asked || !platformEndsDragWhenTargetIsDone();
+        if (done == Qt::MoveAction && (allowed & Qt::MoveAction) && taken) dragged.removeSelectedText();
     }
 
     // The toolkit may not hear that the pointer left the box while the drag (or the box's

@@ -200,7 +200,7 @@ TEST_F(Runtime, ADrawnOutGrabAndPointerGoBeforeTheReport)
         shaped = QGuiApplication::overrideCursor() != nullptr;
     });
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(form().dispatch(runtime, [&] {
+    EXPECT_FALSE(form().runEvent(runtime, [&] {
         QGuiApplication::setOverrideCursor(Qt::DragCopyCursor);
         QGuiApplication::setOverrideCursor(Qt::ForbiddenCursor);
         host->widget(form().Note)->grabMouse();

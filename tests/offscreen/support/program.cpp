@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWindow>
 #include <gtest/gtest.h>
 #include <stdexcept>
 
@@ -46,6 +47,14 @@ void Program::send(QEvent::Type type, double x, double y, Qt::MouseButton button
 {
     const double tpp = host_.twipsPerPixel();
     const QPointF inWindow(x / tpp, y / tpp);
+    if (throughWindow_) {
+        const QPointF global = window()->mapToGlobal(inWindow);
+        if (type == QEvent::MouseButtonPress) held_ |= button;
+        if (type == QEvent::MouseButtonRelease) held_ &= ~button;
+        QMouseEvent event(type, inWindow, inWindow, global, button, held_, keys);
+        QApplication::sendEvent(window()->windowHandle(), &event);
+        return;
+    }
     if (!grabber_) {
         QWidget* under = window()->childAt(inWindow.toPoint());
         grabber_ = under ? under : window();

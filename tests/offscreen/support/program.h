@@ -43,6 +43,10 @@ public:
     void move(double x, double y, Qt::KeyboardModifiers keys = Qt::NoModifier);
     void release(double x, double y, Qt::MouseButton button = Qt::LeftButton,
                  Qt::KeyboardModifiers keys = Qt::NoModifier);
+    // From now on input goes to the window as the platform hands it over, positions between
+    // pixels too (a Wayland pointer's): the toolkit picks the widget under it and hands it
+    // the position rounded to whole pixels, as it does for real input.
+    void sendThroughWindow() { throughWindow_ = true; }
     // Press at one point, move through the others, release at the last.
     void drag(std::initializer_list<std::pair<double, double>> path,
               Qt::MouseButton button = Qt::LeftButton, Qt::KeyboardModifiers keys = Qt::NoModifier);
@@ -55,6 +59,7 @@ private:
     formrt::qt::FormHost host_;
     QPointer<QWidget> grabber_;
     Qt::MouseButtons held_;
+    bool throughWindow_ = false;
 };
 
 // Starts a program from an empty folder, where its picture files are not, and checks the
