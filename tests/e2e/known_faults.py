@@ -12,83 +12,43 @@ import fnmatch
 # Why, once for each kind of fault.
 COPY_ANSWER = ("a move into Text2 leaves a GTK source's text: the source is not told the move "
                "(zenity keeps its selection)")
-NO_MOVE_TOLD = "a Wayland drag's source is not told a move: Text1 keeps text moved into another program"
-NO_CTRL = "on Wayland the drop does not see Ctrl held: a drag between the boxes with Ctrl moves"
-NO_BRIDGE = "sway does not bridge an XWayland drag to a Wayland program: the drop never comes (the text stays)"
-MUTTER_X_TO_WAYLAND = ("mutter delivers nothing of an XWayland drag to a Wayland program, and a move "
-                       "then deletes Text1's selection: the text is lost")
-MUTTER_WAYLAND_TO_QT = "on mutter a GTK Wayland drag's text never reaches a Qt Wayland Text2"
-KWIN_WAYLAND_TO_X = ("on KWin a GTK Wayland drag onto Text2 on XWayland delivers an earlier drag's text "
-                     "(Text1's), not zenity's")
+INSTANCE_MOVE = "on Wayland a move into a second instance keeps Text1's text: its drop is not a move the source hears"
+NO_CTRL = "the compositor chooses the drag's action without the keys: a drag between the boxes with Ctrl moves"
+X11_ZENITY_MOVE = "through XWayland a move into zenity on X11 keeps Text1's text"
 STALE_CURSOR = ("after text drags between two instances a box prints \"QTextCursor::setPosition: "
                 "Position 'N' out of range\" on standard error")
 MUTTER_EARLIER = "on mutter a drop from a GTK Wayland drag source delivers an earlier drag's text"
+MUTTER_SOURCE_LOST = "on mutter a text drag from the tests' GTK Wayland drag source never reaches Text2"
 KWIN_NO_FAILED = "on KWin a GTK drag source that no target took is told the drag ended, not that it failed"
-SWAY_NO_END = "on sway a GTK Wayland drag source dropping onto Text2 on XWayland is never told the drag ended"
-FRACTIONS = ("on Wayland the runtime rounds the pointer's position: from +0.5 of a pixel on, a point "
-             "and a hit test land on the next pixel right and below")
+FRACTIONS = ("KWin hands the program the pointer's position in whole pixels: from +0.5 of a pixel on, a "
+             "point lands on the next pixel right and below, and a press just past the corner's limit opens it")
 MUTTER_POINTER = "over the bare desktop during a press-drag mutter shows its own pointer, not the program's"
 
 FAULTS = {
     ("x11", "zenity on the desktop to Text2, none"): COPY_ANSWER,
+    ("*", "zenity on the desktop to Text2, none"): COPY_ANSWER,
     ("*", "zenity on X11 to Text2, none"): COPY_ANSWER,
-    ("wayland", "zenity on the desktop to Text2, none"): COPY_ANSWER,
-    ("kwin", "zenity on the desktop to Text2, none"): COPY_ANSWER,
-    ("sway-xwayland", "zenity on the desktop to Text2, none"): COPY_ANSWER,
-    # oletextdrag natively on Wayland
-    ("wayland", "Text1 to a second instance, none"): NO_MOVE_TOLD,
-    ("mutter", "Text1 to a second instance, none"): NO_MOVE_TOLD,
-    ("kwin", "Text1 to a second instance, none"): NO_MOVE_TOLD,
-    ("wayland", "Text1 to zenity on the desktop, none"): NO_MOVE_TOLD,
-    ("mutter", "Text1 to zenity on the desktop, none"): NO_MOVE_TOLD,
-    ("kwin", "Text1 to zenity on the desktop, none"): NO_MOVE_TOLD,
+    ("*", "Text1 to a second instance, none"): INSTANCE_MOVE,
+    ("*", "Text1 to zenity on X11, none"): X11_ZENITY_MOVE,
     ("wayland", "Text1 to Text2, Ctrl"): NO_CTRL,
-    ("mutter", "Text1 to Text2, Ctrl"): NO_CTRL,
-    ("kwin", "Text1 to Text2, Ctrl"): NO_CTRL,
-    ("mutter", "zenity on the desktop to Text2, none"): MUTTER_WAYLAND_TO_QT,
-    ("mutter", "zenity on the desktop to Text2, Ctrl"): MUTTER_WAYLAND_TO_QT,
-    # oletextdrag on XWayland, zenity natively on Wayland
-    ("sway-xwayland", "Text1 to zenity on the desktop, none"): NO_BRIDGE,
-    ("sway-xwayland", "Text1 to zenity on the desktop, Ctrl"): NO_BRIDGE,
-    ("mutter-xwayland", "Text1 to zenity on the desktop, none"): MUTTER_X_TO_WAYLAND,
-    ("mutter-xwayland", "Text1 to zenity on the desktop, Ctrl"): MUTTER_X_TO_WAYLAND,
-    ("mutter-xwayland", "zenity on the desktop to Text2, none"): MUTTER_WAYLAND_TO_QT,
-    ("mutter-xwayland", "zenity on the desktop to Text2, Ctrl"): MUTTER_WAYLAND_TO_QT,
-    ("kwin-xwayland", "Text1 to zenity on the desktop, none"): "on KWin " + NO_MOVE_TOLD[2:],
-    ("kwin-xwayland", "zenity on the desktop to Text2, none"): KWIN_WAYLAND_TO_X,
-    ("kwin-xwayland", "zenity on the desktop to Text2, Ctrl"): KWIN_WAYLAND_TO_X,
+    ("sway-xwayland", "Text1 to Text2, Ctrl"): NO_CTRL,
+    ("kwin*", "Text1 to Text2, Ctrl"): NO_CTRL,
     # the scripts' own cases
     ("mutter*", "WithAnotherProgramTest.test_bytes_that_are_not_utf8_show_replacement_characters"): MUTTER_EARLIER,
-    ("mutter*", "WithAnotherProgramTest.test_a_drag_without_text_is_refused"): MUTTER_WAYLAND_TO_QT,
-    ("kwin", "WithAnotherProgramTest.test_a_drag_without_text_is_refused"): KWIN_NO_FAILED,
-    ("sway-xwayland", "WithAnotherProgramTest.test_bytes_that_are_not_utf8_show_replacement_characters"): SWAY_NO_END,
-    ("sway-xwayland", "WithAnotherProgramTest.test_a_drag_without_text_is_refused"): SWAY_NO_END,
-    ("mutter*", "PaintTest.test_points_at_fractions_of_a_pixel_cover_the_pixel_under_the_pointer"): FRACTIONS,
+    ("mutter*", "WithAnotherProgramTest.test_a_drag_without_text_is_refused"): MUTTER_SOURCE_LOST,
+    ("kwin*", "WithAnotherProgramTest.test_a_drag_without_text_is_refused"): KWIN_NO_FAILED,
     ("kwin*", "PaintTest.test_points_at_fractions_of_a_pixel_cover_the_pixel_under_the_pointer"): FRACTIONS,
-    ("mutter*", "CornerTest.test_a_press_between_pixels_counts_on_the_pixel_under_the_pointer"): FRACTIONS,
-    ("kwin*", "CornerTest.test_a_press_between_pixels_counts_on_the_pixel_under_the_pointer"): FRACTIONS,
+    ("kwin*", "CornerTest.test_a_press_between_pixels_is_tested_where_the_pointer_is"): FRACTIONS,
     ("mutter*", "RosterTest.test_the_pointer_is_the_drag_icon_from_press_to_release"): MUTTER_POINTER,
     ("mutter*", "DragButtonTest.test_the_pointer_is_the_drag_icon_from_press_to_release"): MUTTER_POINTER,
 }
-
-
-def reason(layer, case):
-    """Why a case cannot hold yet on a layer, or None where it should."""
-    for (pattern, name), why in FAULTS.items():
-        if name == case and (fnmatch.fnmatch(layer, pattern) and (pattern != "*" or layer != "x11")):
-            return why
-    return None
 
 # Cases that hold on some runs of a layer and not on others: skipped there, saying why.
 UNSTEADY = {
     ("mutter*", "WithAnotherProgramTest.test_text_from_zenity_replaces_all_of_text2"):
         "on mutter a GTK Wayland drag's text reaches Text2 on some runs only",
-    ("mutter", "PeersTest.test_with_a_second_instance_and_between_the_boxes"):
+    ("mutter*", "PeersTest.test_with_a_second_instance_and_between_the_boxes"):
         "on mutter the typing into a box of two instances side by side is lost on some runs",
-    ("mutter", "Text1 to zenity on the desktop, none"): "on mutter the text reaches zenity on some runs only",
-    ("mutter", "Text1 to zenity on the desktop, Ctrl"): "on mutter the text reaches zenity on some runs only",
-    ("mutter-xwayland", "Text1 to zenity on the desktop, none"):
-        "on mutter a move of Text1's selection to a Wayland zenity deletes it on some runs, keeps it on others",
 }
 
 

@@ -19,7 +19,7 @@ import time
 
 import desktop
 from desktop import SLOW, TIMEOUT, Image, Node, Rect, wait_until
-from wayland_desktop import CURSOR_SIZE, CURSOR_THEME, CompositorDesktop, keysym, skip, view_record
+from wayland_desktop import CURSOR_SIZE, CURSOR_THEME, PROGRAMS, CompositorDesktop, keysym, skip, view_record
 
 from gi.repository import Gio, GLib  # noqa: E402
 
@@ -337,8 +337,11 @@ class MutterDesktop(CompositorDesktop):
         self._windows.append(view)
         place = next((at for name, at in PLACES.items() if name in (title, self._app_name(pid))), None)
         if place is None:  # away from the middle, where the next window shows: a program's
-            first = not any(v["pid"] == pid for v in self._windows[:-1])  # first top-left, a box lower down
-            place = (0, 0) if first else (360, self.size[1] - 40 - frame.height)
+            # first top-left, a box lower down, another program's window bottom right
+            first = not any(v["pid"] == pid for v in self._windows[:-1])
+            ours = self._app_name(pid) in PROGRAMS
+            place = ((0, 0) if ours else (self.size[0] - frame.width, self.size[1] - frame.height)) if first \
+                else (360, self.size[1] - 40 - frame.height)
         if not self.buttons_held:  # a move would end what the held button does
             self.move_window(view["id"], *place)
         return view

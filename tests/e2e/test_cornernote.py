@@ -317,19 +317,20 @@ class CornerTest(CornerCase):
             for reported, real in ((told.x, c.x), (told.y, c.y), (told.width, c.width), (told.height, c.height)):
                 self.assertLessEqual(abs(reported * desktop.SCALE - real), desktop.SCALE, (told, on_screen))
 
-    def test_a_press_between_pixels_counts_on_the_pixel_under_the_pointer(self):
+    def test_a_press_between_pixels_is_tested_where_the_pointer_is(self):
         if not getattr(self.screen, "fractional_input", False) or desktop.SCALE != 1:
             raise unittest.SkipTest("this desktop's input moves the pointer by whole pixels")
         c = self.corner
-        x, y = c.inside()
-        # Just short of the next pixel: still the last pixel that opens the box.
-        self.press(x + 0.99, y + 0.99)
-        self.close_with_ok(c.box())
-        for what, point in {"half a pixel right of the width limit": (x + 1.5, y + 0.5),
-                            "half a pixel below the height limit": (x + 0.5, y + 1.5)}.items():
+        wl, hl = c.limits()  # a tenth of the outer size, between pixels: 31.2 or 31.8
+        for what, point, opens in (("just inside both limits", (wl - 0.05, hl - 0.05), True),
+                                   ("just right of the width limit", (wl + 0.05, hl - 0.05), False),
+                                   ("just below the height limit", (wl - 0.05, hl + 0.05), False)):
             with self.subTest(what):
                 self.press(*point)
-                self.assertEqual(c.boxes_after_a_while(), [])
+                if opens:
+                    self.close_with_ok(c.box())
+                else:
+                    self.assertEqual(c.boxes_after_a_while(), [])
 
     def test_same_press_with_alt_held_opens_nothing(self):
         c = self.corner

@@ -574,7 +574,10 @@ class PeersTest(ScreenTest):
             app.program.allow_stderr(regex)
         return app
 
-    def record(self, case, keys, arrived, source, kept, moved, got=None):
+    def record(self, case, keys, arrived, source, kept, moved, got=None, deleted=None):
+        """moved: what the source holds after a plain drag; deleted: its text without the
+        dragged part, where that is not moved."""
+        deleted = moved if deleted is None else deleted
         layer = getattr(self.screen, "label", "x11")
         wanted = kept if keys == self.COPY else moved
         holds = arrived and source == wanted
@@ -582,7 +585,7 @@ class PeersTest(ScreenTest):
         if self.screen.backend == "wayland":
             on = "x11" if self.screen.view(self.program_pid)["x11"] else "wayland"
         row = {"layer": layer, "on": on, "case": case, "keys": "Ctrl" if keys else "none", "arrived": arrived,
-               "source": "kept" if source == kept else "deleted" if source == moved else repr(source),
+               "source": "kept" if source == kept else "deleted" if source == deleted else repr(source),
                "holds": holds, **({} if arrived or got is None else {"target": got})}
         os.makedirs(self.screen.artifacts, exist_ok=True)
         with open(os.path.join(self.screen.artifacts, "drag-table.jsonl"), "a", encoding="utf-8") as f:
@@ -630,7 +633,10 @@ class PeersTest(ScreenTest):
                     source = self.settled(app.text1.text, "keep dragged" if keys else "keep ", "Text1 to settle")
                     got = view.text()
                     zenity.stop()
-                    self.record(f"Text1 to {peer}", keys, arrived, source, "keep dragged", "keep ", got)
+                    # zenity natively on Wayland asks for a copy: a plain drag keeps Text1's text.
+                    asks_copy = gdk == "wayland"
+                    self.record(f"Text1 to {peer}", keys, arrived, source, "keep dragged",
+                                "keep dragged" if asks_copy else "keep ", got, deleted="keep ")
                 with self.subTest(f"{peer} to Text2", keys=keys):
                     text = "из зенити"
                     zenity, window, view = self.start_zenity(text)
