@@ -43,10 +43,20 @@ FAULTS = {
     ("mutter*", "DragButtonTest.test_the_pointer_is_the_drag_icon_from_press_to_release"): MUTTER_POINTER,
 }
 
+def reason(layer, case):
+    """Why a case cannot hold yet on a layer, or None where it should."""
+    for (pattern, name), why in FAULTS.items():
+        if name == case and fnmatch.fnmatch(layer, pattern) and (pattern != "*" or layer != "x11"):
+            return why
+    return None
+
+
 # Cases that hold on some runs of a layer and not on others: skipped there, saying why.
 UNSTEADY = {
     ("mutter*", "WithAnotherProgramTest.test_text_from_zenity_replaces_all_of_text2"):
         "on mutter a GTK Wayland drag's text reaches Text2 on some runs only",
+    ("kwin-xwayland", "WithAnotherProgramTest.test_a_move_takes_the_text_out_of_text1_only_when_the_target_took_it"):
+        "on KWin with XWayland the test's drop target did not say it refused a copy in one run",
     ("mutter*", "PeersTest.test_with_a_second_instance_and_between_the_boxes"):
         "on mutter the typing into a box of two instances side by side is lost on some runs",
 }

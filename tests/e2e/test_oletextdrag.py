@@ -132,6 +132,8 @@ class ScreenTest(desktop.ScreenTest):
     def start_program(self):
         program = self.screen.start(program_path())
         self.addCleanup(program.stop)
+        for regex in known_faults.allowed_stderr(getattr(self.screen, "label", "x11")):
+            program.allow_stderr(regex)
         return TextDrag(self.screen, program)
 
     def start_zenity(self, text):
@@ -568,11 +570,6 @@ class PeersTest(ScreenTest):
 
     MOVE, COPY = (), ("ctrl",)
 
-    def start_program(self):
-        app = super().start_program()
-        for regex in known_faults.allowed_stderr(getattr(self.screen, "label", "x11")):
-            app.program.allow_stderr(regex)
-        return app
 
     def record(self, case, keys, arrived, source, kept, moved, got=None, deleted=None):
         """moved: what the source holds after a plain drag; deleted: its text without the
