@@ -25,7 +25,6 @@ FRACTIONS = ("KWin hands the program the pointer's position in whole pixels: fro
 MUTTER_POINTER = "over the bare desktop during a press-drag mutter shows its own pointer, not the program's"
 
 FAULTS = {
-    ("x11", "zenity on the desktop to Text2, none"): COPY_ANSWER,
     ("*", "zenity on the desktop to Text2, none"): COPY_ANSWER,
     ("*", "zenity on X11 to Text2, none"): COPY_ANSWER,
     ("*", "Text1 to a second instance, none"): INSTANCE_MOVE,
