@@ -1,6 +1,7 @@
 // LoadPicture reads the file at every call and hands back the picture it made before while
 // the bytes stay the same.
 #include "picture_builder.h"
+#include "temp_folder.h"
 
 #include "formrt/error.h"
 #include "formrt/picture.h"
@@ -19,11 +20,10 @@ class LoadPictureReuse : public testing::Test {
 protected:
     void SetUp() override
     {
-        std::string pattern = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/load-picture-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        path = pattern;
+        folder = std::make_unique<TempFolder>("load-picture");
+        path = folder->path();
     }
-    void TearDown() override { std::system(("rm -rf '" + path + "'").c_str()); }
+    void TearDown() override { folder.reset(); }
     std::string write(const std::string& name, const Bytes& bytes)
     {
         std::ofstream(path + "/" + name, std::ios::binary | std::ios::trunc)
@@ -36,6 +36,7 @@ protected:
                              [](int, int) { return false; }),
                       0, 31);
     }
+    std::unique_ptr<TempFolder> folder;
     std::string path;
 };
 
@@ -98,7 +99,7 @@ TEST_F(LoadPictureReuse, AReplacedFileIsReadAsItIsNow)
         ASSERT_TRUE(formrt::LoadPicture(file) == first);
         const Bytes next = pencil(c.sameBytes ? 0xFF000000u : 0xFF00FF00u);
         if (c.rename)
-            ASSERT_EQ(std::rename(write("new.cur", next).c_str(), file.c_str()), 0);
+            std::filesystem::rename(write("new.cur", next), file);
         else
             write("pencil.cur", next);
         const formrt::Picture now = formrt::LoadPicture(file);

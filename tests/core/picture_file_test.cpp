@@ -1,6 +1,7 @@
 // The picture file reader on real files of every kind the file system offers, and
 // LoadPicture on the programs' own picture files.
 #include "picture_builder.h"
+#include "temp_folder.h"
 
 #include "../../formrt/src/picture_read.h"
 #include "formrt/error.h"
@@ -14,8 +15,13 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <filesystem>
 #include <iterator>
+#include <memory>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/socket.h>
@@ -23,6 +29,7 @@
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 using namespace picture_test;
 using formrt::ErrorCode;
@@ -32,15 +39,12 @@ namespace {
 
 class TempDir {
 public:
-    TempDir()
+    TempDir() : folder_("picture-test"), path_(folder_.path())
     {
-        std::string pattern = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/picture-test-XXXXXX";
-        if (!::mkdtemp(pattern.data()))
-            throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
+#ifndef _WIN32
         ::chmod(path_.c_str(), 0755);  // reachable by the unprivileged user of the permission test
+#endif
     }
-    ~TempDir() { std::system(("rm -rf '" + path_ + "'").c_str()); }
     std::string file(const std::string& name) const { return path_ + "/" + name; }
     std::string write(const std::string& name, const Bytes& bytes) const
     {
@@ -50,6 +54,7 @@ public:
     const std::string& path() const { return path_; }
 
 private:
+    TempFolder folder_;
     std::string path_;
 };
 
@@ -70,6 +75,7 @@ Outcome readOutcome(const std::function<void()>& f)
     return o;
 }
 
+#ifndef _WIN32
 // Runs `f` in a child process that is killed if it takes longer than two seconds, so a read
 // that blocks fails the test instead of hanging it. Returns what the child reported.
 std::string inChild(const std::function<std::string()>& f)
@@ -99,6 +105,7 @@ std::string inChild(const std::function<std::string()>& f)
         return "child ended by signal " + std::to_string(WTERMSIG(status)) + " (blocked?)";
     return out;
 }
+#endif
 
 std::string describe(const Outcome& o)
 {
@@ -131,6 +138,7 @@ TEST(PictureFile, BackslashSeparatesFolders)
     EXPECT_EQ(o.message.rfind("missing.ico: file not found in " + dir.path(), 0), 0u) << o.message;
 }
 
+#ifndef _WIN32
 TEST(PictureFile, RefusesWhatIsNotAReadablePictureFile)
 {
     TempDir dir;
@@ -198,6 +206,47 @@ TEST(PictureFile, RefusesAFileWithoutReadPermission)
     });
     EXPECT_EQ(got, "75 locked.ico: no permission to read the file");
 }
+#else
+TEST(PictureFile, RefusesWhatIsNotAReadablePictureFile)
+{
+    TempDir dir;
+    std::filesystem::create_directory(dir.file("folder.ico"));
+    dir.write("empty.ico", {});
+    dir.write("plain.txt", {'h', 'i'});
+    {
+        std::ofstream(dir.file("huge.ico"), std::ios::binary) << 'x';
+        std::filesystem::resize_file(dir.file("huge.ico"), formrt::maxPictureFileSize + 1);
+    }
+    // Held open with no sharing: another program has it locked.
+    const HANDLE locked = CreateFileA(dir.write("locked.ico", goodIcon).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(locked, INVALID_HANDLE_VALUE);
+    struct Case {
+        std::string path;
+        ErrorCode code;
+        std::string message;  // the whole message after the name, or its start
+    } cases[] = {
+        {dir.file("missing.ico"), ErrorCode::FileNotFound, "missing.ico: file not found in " + dir.path()},
+        {"picture-test-missing.ico", ErrorCode::FileNotFound, "picture-test-missing.ico: file not found in the current folder"},
+        {dir.file("no-folder/missing.ico"), ErrorCode::FileNotFound, "missing.ico: file not found in "},
+        {dir.file("folder.ico"), ErrorCode::FileAccess, "folder.ico: is a folder, not a picture file"},
+        {dir.path() + "/", ErrorCode::FileNotFound, dir.path() + "/: names no file"},
+        {"", ErrorCode::FileNotFound, "(no name): names no file"},
+        {"NUL", ErrorCode::FileAccess, "NUL: is not a regular file"},
+        {"//./pipe/picture-test", ErrorCode::FileAccess, "picture-test: is not a regular file"},
+        {dir.file("locked.ico"), ErrorCode::FileAccess, "locked.ico: no permission to read the file"},
+        {dir.file("empty.ico"), ErrorCode::InvalidPicture, "empty.ico: the file is empty"},
+        {dir.file("huge.ico"), ErrorCode::InvalidPicture, "huge.ico: the file has 4194305 bytes; a picture file may have at most 4194304"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const std::string got = describe(readOutcome([&] { formrt::LoadPicture(c.path); }));
+        const std::string want = std::to_string(int(c.code)) + " " + c.message;
+        EXPECT_EQ(got.rfind(want, 0), 0u) << got;
+    }
+    CloseHandle(locked);
+}
+#endif
 
 TEST(PictureFile, RefusesAFileThatChangesWhileRead)
 {
@@ -211,16 +260,15 @@ TEST(PictureFile, RefusesAFileThatChangesWhileRead)
         {"replaced by another file after the look", ReadStep::Looked,
          [](const std::string& p) {
              std::ofstream(p + ".new", std::ios::binary).write(reinterpret_cast<const char*>(goodIcon.data()), long(goodIcon.size()));
-             ASSERT_EQ(::rename((p + ".new").c_str(), p.c_str()), 0);
+             std::filesystem::rename(p + ".new", p);
          }},
         {"cut short after its size was taken", ReadStep::Opened,
-         [](const std::string& p) { ASSERT_EQ(::truncate(p.c_str(), 100), 0); }},
+         [](const std::string& p) { std::filesystem::resize_file(p, 100); }},
         {"grown after its size was taken", ReadStep::Opened,
          [](const std::string& p) { std::ofstream(p, std::ios::app | std::ios::binary) << "more"; }},
         {"rewritten while read", ReadStep::Read,
          [](const std::string& p) {
-             const timespec times[2] = {{0, UTIME_OMIT}, {1000000000, 0}};
-             ASSERT_EQ(::utimensat(AT_FDCWD, p.c_str(), times, 0), 0);
+             std::filesystem::last_write_time(p, std::filesystem::last_write_time(p) - std::chrono::hours(24 * 365));
          }},
     };
     for (const Case& c : cases) {
@@ -236,6 +284,7 @@ TEST(PictureFile, RefusesAFileThatChangesWhileRead)
     }
 }
 
+#ifndef _WIN32
 TEST(PictureFile, RefusesAPipePutInPlaceAfterTheLook)
 {
     using formrt::detail::ReadStep;
@@ -251,6 +300,7 @@ TEST(PictureFile, RefusesAPipePutInPlaceAfterTheLook)
     });
     EXPECT_EQ(got, "75 swapped.ico: is not a regular file (a device, pipe or socket), so it is not read");
 }
+#endif
 
 TEST(PictureFile, ProgramsOwnPictures)
 {

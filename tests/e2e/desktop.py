@@ -631,6 +631,9 @@ class Desktop:
     One per process: the accessibility library joins one bus for the life of a process."""
 
     backend = "x11"
+    # Whether the programs draw on an X server, whose pointer image (XFixes), expose events
+    # and screenshots the tests read: on X11 and under Wine, not on Wayland.
+    x_server = True
     gdk_backend = "x11"  # what GTK programs started on it use
     program_class = Program
     node = Node  # the accessible nodes it hands out
@@ -849,6 +852,10 @@ class Desktop:
         return running()
 
     # --- programs -------------------------------------------------------------------
+
+    def executable(self, path):
+        """The file a build's program is started from: its path here."""
+        return path
 
     def start(self, exe, *args, cwd=None):
         """Starts a program as a user would, from its own folder unless told otherwise."""
@@ -1151,10 +1158,17 @@ def main(test_module_globals, **desktop_options):
     for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
         signal.signal(sig, _interrupted)  # so that the desktop is stopped on the way out
     desktop_class = Desktop
-    if os.environ.get("E2E_BACKEND") == "wayland":
+    backend = os.environ.get("E2E_BACKEND", "x11")
+    if backend == "wine":
+        import wine_desktop
+        # Ends the run as skipped where it cannot be, or where the script is not for Windows.
+        desktop_class = wine_desktop.prepare(test_module_globals.get("NOT_ON_WINDOWS"))
+    elif backend != "x11":
         import wayland_desktop
         # Ends the run as skipped where it cannot be, or where the script is for X11 alone.
-        desktop_class = wayland_desktop.prepare(test_module_globals.get("X11_ONLY"))
+        desktop_class = wayland_desktop.prepare(test_module_globals.get("X11_ONLY"), backend)
+    import known_faults
+    known_faults.mark(test_module_globals, backend)
     try:
         with desktop_class(**desktop_options):
             run = unittest.main(module=test_module_globals["__name__"],

@@ -67,10 +67,25 @@ class Corner:
         s = self.screen
         if s.backend == "wayland":
             # The compositor draws the frame and tells the program nothing of it: the outer
-            # size the program can know is its client area's.
+            # size the program can know is its client area's. Where the compositor leaves
+            # the frame to the program (mutter), the toolkit draws it and knows it.
             c = s.window_of(self.program.pid, self.form.name)
             self.extents, (self.x, self.y, self.width, self.height) = (0, 0, 0, 0), (c.x, c.y, c.width, c.height)
             self.outer_width, self.outer_height = c.width, c.height
+            if getattr(s, "program_draws_frames", False):
+                frame = s.outer_of(self.window)
+                self.outer_width, self.outer_height = frame.width, frame.height
+            return
+        if s.backend == "wine":
+            # Wine draws the frame itself, inside the window's own X window.
+            def agreed():
+                outer, client = Rect(*x_geometry(s, self.window)), self.form.extents()
+                return (outer, client) if outer.contains(client.x, client.y) else None
+            outer, client = wait_until(agreed, "the window to stand where the system placed it")
+            self.extents = (client.x - outer.x, outer.x + outer.width - client.x - client.width,
+                            client.y - outer.y, outer.y + outer.height - client.y - client.height)
+            self.x, self.y, self.width, self.height = client.x, client.y, client.width, client.height
+            self.outer_width, self.outer_height = outer.width, outer.height
             return
 
         def snapshot():
@@ -141,14 +156,19 @@ class CornerCase(desktop.ScreenTest):
         super().setUp()
         self.assertTrue(self.screen.window_manager)
         env = self.screen.env
-        rule, self.press_logged, logged = self.INPUT_LOG[self.screen.backend]
-        env["QT_LOGGING_RULES"] = rule
+        # Under Wine there is no toolkit to log: a round trip to the program's window, once
+        # the input is in, tells that it has been handled.
+        self.input_log = self.INPUT_LOG.get(self.screen.backend)
+        if self.input_log:
+            rule, self.press_logged, logged = self.input_log
+            env["QT_LOGGING_RULES"] = rule
         try:
             self.program = self.screen.start(program_path())
         finally:
             env.pop("QT_LOGGING_RULES", None)
         self.addCleanup(self.program.stop)
-        self.program.allow_stderr(logged)
+        if self.input_log:
+            self.program.allow_stderr(logged)
         self.corner = Corner(self.screen, self.program)
 
     def presses_seen(self):
@@ -156,6 +176,10 @@ class CornerCase(desktop.ScreenTest):
 
     def press(self, x, y, modifiers=("shift", "ctrl"), button=3):
         """A press and release in the client area that the program received."""
+        if not self.input_log:
+            self.corner.press(x, y, modifiers, button)
+            self.program.sync()
+            return
         before = self.presses_seen()
         self.corner.press(x, y, modifiers, button)
         wait_until(lambda: self.presses_seen() > before, "the press to reach the program")
@@ -169,11 +193,16 @@ class CornerTest(CornerCase):
     def test_press_in_the_corner_opens_the_message_and_ok_closes_it(self):
         c = self.corner
         x, y = c.inside()
-        if self.screen.backend == "x11":
+        if self.screen.backend in ("x11", "wine"):
             # Only the title bar and frame put this point inside: a tenth of the client
             # area's height lies above it.
             self.assertGreater(c.extents[2], 0, "the window manager drew no title bar")
             self.assertGreaterEqual(y, c.height / 10)
+        elif getattr(self.screen, "program_draws_frames", False):
+            # The toolkit's own frame about the 312 x 213 client area makes a window of
+            # 318 x 246: the corner is a tenth of that.
+            self.assertEqual((c.outer_width, c.outer_height), (318, 246))
+            self.assertEqual((x, y), (31, 24))
         else:
             # The compositor drew a title bar the program is not told of: the corner is a
             # tenth of the client area, 312 x 213 at 96 DPI.
@@ -233,6 +262,9 @@ class CornerTest(CornerCase):
         self.close_with_ok(c.box())
 
     def test_corner_follows_a_resize(self):
+        if self.screen.backend == "wine":
+            raise unittest.SkipTest("Wine's windows are its own, not the window manager's: an X resize "
+                                    "does not reach the program")
         c = self.corner
         # A press before the resize reads the size the window has then; that reading must
         # not outlive the resize.
@@ -252,6 +284,8 @@ class CornerTest(CornerCase):
         if self.screen.backend == "x11":
             self.assertGreaterEqual(x, 32)
             self.assertGreaterEqual(y, 21)
+        elif getattr(self.screen, "program_draws_frames", False):  # 326 x 243 with the toolkit's frame
+            self.assertEqual((x, y), (32, 24))
         else:  # no frame known: the client's own tenths, just outside
             self.assertEqual((x, y), (31, 20))
         self.press(math.ceil(c.outer_width / 10), y)
@@ -263,11 +297,14 @@ class CornerTest(CornerCase):
 
     def test_a_frame_the_program_draws_itself_counts_in_the_outer_size(self):
         if self.screen.backend != "wayland":
-            raise unittest.SkipTest("on X11 the window manager draws the frame")
+            raise unittest.SkipTest("on X11 the window manager draws the frame, under Wine Wine does")
+        if not hasattr(self.screen, "draw_own_frame"):
+            raise unittest.SkipTest(f"{self.screen.compositor} cannot be asked for a frame the program draws "
+                                    "(on mutter the program draws it always: the other cases measure it)")
         c = self.corner
         # The compositor asks the program to draw its own frame: the toolkit then draws it
         # inside the window's 312 x 213 and knows it, and the client area shrinks.
-        self.screen.swaymsg(f"[con_id={c.window}] border csd")
+        self.screen.draw_own_frame(c.window)
         wait_until(lambda: c.form.extents().width < 312, "the client area to make room for the frame")
         outer = self.screen.window_of(self.program.pid, c.form.name)  # the whole drawn window
         client = c.form.extents()
@@ -290,6 +327,9 @@ class CornerTest(CornerCase):
         self.close_with_ok(c.box())
 
     def test_assistive_technology_is_told_where_the_window_is_on_the_screen(self):
+        if self.screen.backend == "wine":
+            raise unittest.SkipTest("on Windows a screen reader reads the system's own windows: the "
+                                    "runtime tells it nothing")
         if self.screen.backend != "x11":
             raise unittest.SkipTest("a Wayland client is not told where its window is: the toolkit "
                                     "tells positions relative to the window")
@@ -302,6 +342,21 @@ class CornerTest(CornerCase):
             # Under Qt's own scale Qt 6.4's bridge tells logical pixels (a known limit).
             for reported, real in ((told.x, c.x), (told.y, c.y), (told.width, c.width), (told.height, c.height)):
                 self.assertLessEqual(abs(reported * desktop.SCALE - real), desktop.SCALE, (told, on_screen))
+
+    def test_a_press_between_pixels_is_tested_where_the_pointer_is(self):
+        if not getattr(self.screen, "fractional_input", False) or desktop.SCALE != 1:
+            raise unittest.SkipTest("this desktop's input moves the pointer by whole pixels")
+        c = self.corner
+        wl, hl = c.limits()  # a tenth of the outer size, between pixels: 31.2 or 31.8
+        for what, point, opens in (("just inside both limits", (wl - 0.05, hl - 0.05), True),
+                                   ("just right of the width limit", (wl + 0.05, hl - 0.05), False),
+                                   ("just below the height limit", (wl - 0.05, hl + 0.05), False)):
+            with self.subTest(what):
+                self.press(*point)
+                if opens:
+                    self.close_with_ok(c.box())
+                else:
+                    self.assertEqual(c.boxes_after_a_while(), [])
 
     def test_same_press_with_alt_held_opens_nothing(self):
         c = self.corner

@@ -18,6 +18,12 @@ from desktop import Cursor, pixels, scaled, wait_until
 BIN_DIR = None  # set by desktop.main from the command line
 WAYLAND_KEEPS_PICTURES = ("a Wayland compositor keeps a covered window's picture and asks for no "
                           "repaint, so uncovering clears nothing")
+# Wine keeps a copy of each window's picture and shows it again where the window is
+# uncovered, as Windows' desktop composition does: the program is not asked to repaint.
+WINE_KEEPS_PICTURES = ("Wine keeps a covered window's picture and asks for no repaint, as "
+                       "Windows' composition does, so uncovering clears nothing")
+WINE_OWN_FRAME = ("Wine's windows are its own, not the window manager's: it neither resizes "
+                  "nor minimises them")
 X_LEFT, X_MIDDLE, X_RIGHT = 1, 2, 3
 
 
@@ -104,7 +110,7 @@ class Canvas:
         self.client = self.window.extents()
         self.pencil_file = os.path.join(os.path.dirname(program_path()), "pencil.cur")
         self.pencil = cursor_file(self.pencil_file)
-        self.pointer = XPointer(screen) if screen.backend == "x11" else ScreenPointer(screen, self.pencil)
+        self.pointer = XPointer(screen) if screen.x_server else ScreenPointer(screen, self.pencil)
 
     def close(self):
         self.pointer.close()
@@ -150,7 +156,7 @@ class Canvas:
 
     def drawn(self, shot=None):
         """Client pixels (x, y) unlike the background, which the bottom-right corner shows."""
-        if shot is None and self.screen.backend != "x11" and not self.screen.buttons_held:
+        if shot is None and not self.screen.x_server and not self.screen.buttons_held:
             # This screen shows the pointer; with no button held a move draws nothing, so
             # it goes aside, out of the window.
             self.screen.move(self.client.x + self.client.width + 40, self.client.y + self.client.height // 2)
@@ -307,14 +313,31 @@ class PaintTest(desktop.ScreenTest):
                 self.assertPointer("pencil")
             # Shown at once, under the pointer: nothing else repaints the window meanwhile.
             # (A Wayland screen draws the pencil over it: there the points are read after.)
-            if self.screen.backend == "x11":
+            if self.screen.x_server:
                 wait_until(lambda: point in c.drawn(), f"the point at {point} to show",
                            timeout=5 * desktop.SLOW)
+            else:  # each move handled before the next, as a hand's moves are
+                self.program.sync()
         c.release(*points[-1], X_RIGHT)
         self.assertPointer("arrow")
         expected = blocks({cell(p) for p in points})
         self.assertEqual(c.wait_drawn(expected), expected,
                          "a whole logical pixel where each move was reported, no line")
+
+    def test_points_at_fractions_of_a_pixel_cover_the_pixel_under_the_pointer(self):
+        if not getattr(self.screen, "fractional_input", False) or S != 1:
+            raise unittest.SkipTest("this desktop's input moves the pointer by whole pixels")
+        c = self.canvas
+        c.press(40, 120, X_RIGHT)
+        self.assertPointer("cross-hair")
+        # As a real mouse on Wayland: positions between pixels, up to just short of the next.
+        points = [(50 + 12 * i + f, 120 - 5 * i + f) for i, f in enumerate((0.5, 0.75, 0.99, 0.5, 0.99), 1)]
+        for point in points:
+            c.move(*point)
+        c.release(*points[-1], X_RIGHT)
+        self.assertPointer("arrow")
+        expected = {(math.floor(x), math.floor(y)) for x, y in points}
+        self.assertEqual(c.wait_drawn(expected), expected, "each point on the pixel the pointer was on")
 
     def test_move_with_left_and_right_held_draws_nothing(self):
         c = self.canvas
@@ -333,8 +356,10 @@ class PaintTest(desktop.ScreenTest):
         self.assertTrue(is_drawn_line(drawn, start, end), sorted(drawn))
 
     def test_covering_and_uncovering_clears_only_the_covered_part(self):
-        if self.screen.backend != "x11":
+        if not self.screen.x_server:
             raise unittest.SkipTest(WAYLAND_KEEPS_PICTURES)
+        if self.screen.backend == "wine":
+            raise unittest.SkipTest(WINE_KEEPS_PICTURES)
         c = self.canvas
         start, end = at_scale((10, 100), (300, 100))
         c.line(start, end)
@@ -364,8 +389,10 @@ class PaintTest(desktop.ScreenTest):
         self.assertLessEqual(drawn, full)
 
     def test_uncovering_clears_exactly_the_screen_pixels_that_were_covered(self):
-        if self.screen.backend != "x11":
+        if not self.screen.x_server:
             raise unittest.SkipTest(WAYLAND_KEEPS_PICTURES)
+        if self.screen.backend == "wine":
+            raise unittest.SkipTest(WINE_KEEPS_PICTURES)
         c = self.canvas
         start, end = at_scale((10, 100), (300, 100))
         c.line(start, end)
@@ -400,9 +427,11 @@ class PaintTest(desktop.ScreenTest):
         return subprocess.run(argv, env=self.screen.env, capture_output=True, text=True).stdout
 
     def test_shrinking_and_growing_clears_what_the_window_lost(self):
-        if self.screen.backend != "x11":
+        if not self.screen.x_server:
             raise unittest.SkipTest("on Wayland a resized window paints a new buffer whole: some or all "
                                     "of the drawing goes, not only what the window lost")
+        if self.screen.backend == "wine":
+            raise unittest.SkipTest(WINE_OWN_FRAME)
         c = self.canvas
         start, end = at_scale((10, 100), (300, 100))
         c.line(start, end)
@@ -428,9 +457,11 @@ def row_of_cells(start, end):
 
 class MinimiseTest(desktop.ScreenTest):
     def test_minimise_and_restore_clears_the_drawing(self):
-        if self.screen.backend != "x11":
+        if not self.screen.x_server:
             raise unittest.SkipTest("Wayland tells a client nothing when its window is hidden and "
                                     "shown again, so there is no repaint to clear the drawing")
+        if self.screen.backend == "wine":
+            raise unittest.SkipTest(WINE_OWN_FRAME)
         with self.screen.with_window_manager() as screen:
             program = screen.start(program_path())
             self.addCleanup(program.stop)
@@ -455,7 +486,7 @@ class MissingPencilTest(desktop.ScreenTest):
     def test_first_right_move_without_the_pencil_reports_and_ends(self):
         folder = tempfile.mkdtemp(prefix="mousepaint-")
         self.addCleanup(shutil.rmtree, folder, True)
-        shutil.copy2(program_path(), folder)
+        shutil.copy2(self.screen.executable(program_path()), folder)
         program = self.screen.start(os.path.join(folder, "mousepaint"))
         self.addCleanup(program.stop)
         c = Canvas(self.screen, program)
