@@ -18,7 +18,7 @@ function(formrt_add_program name)
   target_link_libraries(${name}_form PUBLIC formrt)
   target_include_directories(${name}_form PUBLIC ${dir})
   # A window program: no console of its own opens with it.
-  add_executable(${name} WIN32 ${CMAKE_SOURCE_DIR}/formrt/program/main.cpp ${FORMRT_WIN32_DIR}/program.rc)
+  add_executable(${name} WIN32 ${CMAKE_SOURCE_DIR}/formrt/program/main.cpp)
   target_compile_definitions(${name} PRIVATE FORMRT_FORM_HEADER="${P_HEADER}" FORMRT_FORM_CLASS=${P_FORM})
   target_link_libraries(${name} PRIVATE ${name}_form)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin/${name})

@@ -1158,14 +1158,17 @@ def main(test_module_globals, **desktop_options):
     for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
         signal.signal(sig, _interrupted)  # so that the desktop is stopped on the way out
     desktop_class = Desktop
-    if os.environ.get("E2E_BACKEND") == "wayland":
-        import wayland_desktop
-        # Ends the run as skipped where it cannot be, or where the script is for X11 alone.
-        desktop_class = wayland_desktop.prepare(test_module_globals.get("X11_ONLY"))
-    elif os.environ.get("E2E_BACKEND") == "wine":
+    backend = os.environ.get("E2E_BACKEND", "x11")
+    if backend == "wine":
         import wine_desktop
         # Ends the run as skipped where it cannot be, or where the script is not for Windows.
         desktop_class = wine_desktop.prepare(test_module_globals.get("NOT_ON_WINDOWS"))
+    elif backend != "x11":
+        import wayland_desktop
+        # Ends the run as skipped where it cannot be, or where the script is for X11 alone.
+        desktop_class = wayland_desktop.prepare(test_module_globals.get("X11_ONLY"), backend)
+    import known_faults
+    known_faults.mark(test_module_globals, backend)
     try:
         with desktop_class(**desktop_options):
             run = unittest.main(module=test_module_globals["__name__"],

@@ -67,10 +67,14 @@ class Corner:
         s = self.screen
         if s.backend == "wayland":
             # The compositor draws the frame and tells the program nothing of it: the outer
-            # size the program can know is its client area's.
+            # size the program can know is its client area's. Where the compositor leaves
+            # the frame to the program (mutter), the toolkit draws it and knows it.
             c = s.window_of(self.program.pid, self.form.name)
             self.extents, (self.x, self.y, self.width, self.height) = (0, 0, 0, 0), (c.x, c.y, c.width, c.height)
             self.outer_width, self.outer_height = c.width, c.height
+            if getattr(s, "program_draws_frames", False):
+                frame = s.outer_of(self.window)
+                self.outer_width, self.outer_height = frame.width, frame.height
             return
         if s.backend == "wine":
             # Wine draws the frame itself, inside the window's own X window.
@@ -194,6 +198,11 @@ class CornerTest(CornerCase):
             # area's height lies above it.
             self.assertGreater(c.extents[2], 0, "the window manager drew no title bar")
             self.assertGreaterEqual(y, c.height / 10)
+        elif getattr(self.screen, "program_draws_frames", False):
+            # The toolkit's own frame about the 312 x 213 client area makes a window of
+            # 318 x 246: the corner is a tenth of that.
+            self.assertEqual((c.outer_width, c.outer_height), (318, 246))
+            self.assertEqual((x, y), (31, 24))
         else:
             # The compositor drew a title bar the program is not told of: the corner is a
             # tenth of the client area, 312 x 213 at 96 DPI.
@@ -275,6 +284,8 @@ class CornerTest(CornerCase):
         if self.screen.backend == "x11":
             self.assertGreaterEqual(x, 32)
             self.assertGreaterEqual(y, 21)
+        elif getattr(self.screen, "program_draws_frames", False):  # 326 x 243 with the toolkit's frame
+            self.assertEqual((x, y), (32, 24))
         else:  # no frame known: the client's own tenths, just outside
             self.assertEqual((x, y), (31, 20))
         self.press(math.ceil(c.outer_width / 10), y)
@@ -287,10 +298,13 @@ class CornerTest(CornerCase):
     def test_a_frame_the_program_draws_itself_counts_in_the_outer_size(self):
         if self.screen.backend != "wayland":
             raise unittest.SkipTest("on X11 the window manager draws the frame, under Wine Wine does")
+        if not hasattr(self.screen, "draw_own_frame"):
+            raise unittest.SkipTest(f"{self.screen.compositor} cannot be asked for a frame the program draws "
+                                    "(on mutter the program draws it always: the other cases measure it)")
         c = self.corner
         # The compositor asks the program to draw its own frame: the toolkit then draws it
         # inside the window's 312 x 213 and knows it, and the client area shrinks.
-        self.screen.swaymsg(f"[con_id={c.window}] border csd")
+        self.screen.draw_own_frame(c.window)
         wait_until(lambda: c.form.extents().width < 312, "the client area to make room for the frame")
         outer = self.screen.window_of(self.program.pid, c.form.name)  # the whole drawn window
         client = c.form.extents()
@@ -328,6 +342,21 @@ class CornerTest(CornerCase):
             # Under Qt's own scale Qt 6.4's bridge tells logical pixels (a known limit).
             for reported, real in ((told.x, c.x), (told.y, c.y), (told.width, c.width), (told.height, c.height)):
                 self.assertLessEqual(abs(reported * desktop.SCALE - real), desktop.SCALE, (told, on_screen))
+
+    def test_a_press_between_pixels_is_tested_where_the_pointer_is(self):
+        if not getattr(self.screen, "fractional_input", False) or desktop.SCALE != 1:
+            raise unittest.SkipTest("this desktop's input moves the pointer by whole pixels")
+        c = self.corner
+        wl, hl = c.limits()  # a tenth of the outer size, between pixels: 31.2 or 31.8
+        for what, point, opens in (("just inside both limits", (wl - 0.05, hl - 0.05), True),
+                                   ("just right of the width limit", (wl + 0.05, hl - 0.05), False),
+                                   ("just below the height limit", (wl - 0.05, hl + 0.05), False)):
+            with self.subTest(what):
+                self.press(*point)
+                if opens:
+                    self.close_with_ok(c.box())
+                else:
+                    self.assertEqual(c.boxes_after_a_while(), [])
 
     def test_same_press_with_alt_held_opens_nothing(self):
         c = self.corner

@@ -316,11 +316,28 @@ class PaintTest(desktop.ScreenTest):
             if self.screen.x_server:
                 wait_until(lambda: point in c.drawn(), f"the point at {point} to show",
                            timeout=5 * desktop.SLOW)
+            else:  # each move handled before the next, as a hand's moves are
+                self.program.sync()
         c.release(*points[-1], X_RIGHT)
         self.assertPointer("arrow")
         expected = blocks({cell(p) for p in points})
         self.assertEqual(c.wait_drawn(expected), expected,
                          "a whole logical pixel where each move was reported, no line")
+
+    def test_points_at_fractions_of_a_pixel_cover_the_pixel_under_the_pointer(self):
+        if not getattr(self.screen, "fractional_input", False) or S != 1:
+            raise unittest.SkipTest("this desktop's input moves the pointer by whole pixels")
+        c = self.canvas
+        c.press(40, 120, X_RIGHT)
+        self.assertPointer("cross-hair")
+        # As a real mouse on Wayland: positions between pixels, up to just short of the next.
+        points = [(50 + 12 * i + f, 120 - 5 * i + f) for i, f in enumerate((0.5, 0.75, 0.99, 0.5, 0.99), 1)]
+        for point in points:
+            c.move(*point)
+        c.release(*points[-1], X_RIGHT)
+        self.assertPointer("arrow")
+        expected = {(math.floor(x), math.floor(y)) for x, y in points}
+        self.assertEqual(c.wait_drawn(expected), expected, "each point on the pixel the pointer was on")
 
     def test_move_with_left_and_right_held_draws_nothing(self):
         c = self.canvas

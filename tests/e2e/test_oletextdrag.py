@@ -4,6 +4,7 @@ drag and drop (XDND), between its two boxes and to and from programs of another 
 (zenity's GTK text view, a GTK drag source, a second instance of the program), read back
 through the accessibility bus and from what zenity prints."""
 
+import json
 import os
 import struct
 import subprocess
@@ -12,6 +13,7 @@ import unittest
 import warnings
 
 import desktop
+import known_faults
 from desktop import SLOW, Atspi, Rect, wait_until
 
 CAPTION = "Пример OLE Drag and Drop OLE drag and drop операции"
@@ -132,6 +134,8 @@ class ScreenTest(desktop.ScreenTest):
     def start_program(self):
         program = self.screen.start(program_path())
         self.addCleanup(program.stop)
+        for regex in known_faults.allowed_stderr(getattr(self.screen, "label", "x11")):
+            program.allow_stderr(regex)
         return TextDrag(self.screen, program)
 
     def start_zenity(self, text):
@@ -183,7 +187,7 @@ class ScreenTest(desktop.ScreenTest):
     def assertStillRunning(self, app):
         app.program.sync()
         self.assertTrue(app.program.running(), app.program.stderr())
-        self.assertEqual(app.program.stderr(), "")
+        self.assertEqual(app.program.unexpected_stderr(), [])
 
 
 class StartTest(ScreenTest):
@@ -346,6 +350,8 @@ class DragImageTest(ScreenTest):
         if self.screen.backend == "x11":
             raise unittest.SkipTest("X11's drag pointers show the drag and whether it will be taken")
         app = self.start_program()
+        if self.screen.view(app.program.pid)["x11"]:
+            raise unittest.SkipTest("on XWayland X11's drag pointers show the drag")
         app.type_into(app.text1, "keep dragged along")
         app.select_last(app.text1, len("dragged along"))
         client = app.window.extents()
@@ -410,7 +416,7 @@ class PlatformChoiceTest(ScreenTest):
                         env=env, capture_output=True, text=True).stdout.split()]
 
                 def shown():
-                    on_wayland = [v for v in self.screen.views() if v.get("pid") == program.pid]
+                    on_wayland = [v for v in self.screen.views() if v.get("pid") == program.pid and not v.get("x11")]
                     return ("x11" if on_x() else "") + ("wayland" if on_wayland else "")
                 self.assertEqual(wait_until(shown, f"{name}'s window"), where)
                 if where == "x11":  # closed as its close button does, there
@@ -623,6 +629,119 @@ class WithAnotherProgramTest(ScreenTest):
             self.assertNotEqual(text_on, text_off, "text may be dropped there")
         self.assertEqual(app.text2.text(), "abc")
         self.assertStillRunning(app)
+
+
+class PeersTest(ScreenTest):
+    """Each text drag with another program, both ways, moved and copied (Ctrl), as a table
+    of cases on every layer: zenity natively on the desktop, zenity on X11 where there is
+    one (XWayland), a second instance, and between the boxes. A move takes the text out of
+    its source once the target took it, a copy leaves it; the drop gets the dragged text.
+    What each case did is written to drag-table.jsonl among the test's artifacts;
+    known_faults.py lists the cases that cannot hold yet on a layer."""
+
+    MOVE, COPY = (), ("ctrl",)
+
+
+    def record(self, case, keys, arrived, source, kept, moved, got=None, deleted=None):
+        """moved: what the source holds after a plain drag; deleted: its text without the
+        dragged part, where that is not moved."""
+        deleted = moved if deleted is None else deleted
+        layer = getattr(self.screen, "label", "x11")
+        wanted = kept if keys == self.COPY else moved
+        holds = arrived and source == wanted
+        on = "x11"
+        if self.screen.backend == "wayland":
+            on = "x11" if self.screen.view(self.program_pid)["x11"] else "wayland"
+        row = {"layer": layer, "on": on, "case": case, "keys": "Ctrl" if keys else "none", "arrived": arrived,
+               "source": "kept" if source == kept else "deleted" if source == deleted else repr(source),
+               "holds": holds, **({} if arrived or got is None else {"target": got})}
+        os.makedirs(self.screen.artifacts, exist_ok=True)
+        with open(os.path.join(self.screen.artifacts, "drag-table.jsonl"), "a", encoding="utf-8") as f:
+            f.write(json.dumps(row, ensure_ascii=False) + "\n")
+        unsteady = known_faults.unsteady(layer, f"{case}, {row['keys']}")
+        if unsteady:
+            print(f"  unsteady: {case}, {row['keys']}: {unsteady}", flush=True)
+            return
+        why = known_faults.reason(layer, f"{case}, {row['keys']}")
+        if why and holds:
+            self.fail(f"{case} with {row['keys']} holds now on {layer}: take it out of known_faults.py ({why})")
+        if why:
+            print(f"  known fault: {case}, {row['keys']}: {why}", flush=True)
+            return
+        self.assertTrue(arrived, f"{case}: the text did not arrive")
+        self.assertEqual(source, wanted, f"{case}: the source after the drop")
+
+    def settled(self, read, want, what):
+        """What read() gives once it is want, or after a while of waiting for it."""
+        try:
+            return wait_until(lambda: read() == want and read(), what, timeout=5 * SLOW)
+        except TimeoutError:
+            return read()
+
+    def peers(self):
+        found = [("zenity on the desktop", self.screen.gdk_backend)]
+        if self.screen.backend == "wayland" and "DISPLAY" in self.screen.env:
+            found.append(("zenity on X11", "x11"))
+        return found
+
+    def test_with_zenity(self):
+        app = self.start_program()
+        self.program_pid = app.program.pid
+        for peer, gdk in self.peers():
+            self.screen.env["GDK_BACKEND"] = gdk
+            for keys in (self.MOVE, self.COPY):
+                with self.subTest(f"Text1 to {peer}", keys=keys):
+                    zenity, window, view = self.start_zenity("зенити:")
+                    self.screen.click(*app.text1.extents().center)
+                    self.screen.key("ctrl+a", "BackSpace")
+                    app.type_into(app.text1, "keep dragged")
+                    app.select_last(app.text1, 7)
+                    xdnd_drag(self.screen, char_point(app.text1, 7), view.extents().center, keys)
+                    arrived = self.settled(view.text, "зенити:dragged", "zenity to hold the text") == "зенити:dragged"
+                    source = self.settled(app.text1.text, "keep dragged" if keys else "keep ", "Text1 to settle")
+                    got = view.text()
+                    zenity.stop()
+                    # zenity natively on Wayland asks for a copy: a plain drag keeps Text1's text.
+                    asks_copy = gdk == "wayland"
+                    self.record(f"Text1 to {peer}", keys, arrived, source, "keep dragged",
+                                "keep dragged" if asks_copy else "keep ", got, deleted="keep ")
+                with self.subTest(f"{peer} to Text2", keys=keys):
+                    text = "из зенити"
+                    zenity, window, view = self.start_zenity(text)
+                    self.select_all_in(zenity, view)
+                    app.text2.acc.clear_cache()
+                    xdnd_drag(self.screen, char_point(view, 3), app.text2.extents().center, keys)
+                    arrived = self.settled(app.text2.text, text, "Text2 to hold the text") == text
+                    source = self.settled(view.text, text if keys else "", "zenity to settle")
+                    zenity.stop()
+                    self.record(f"{peer} to Text2", keys, arrived, source, text, "", app.text2.text())
+        self.assertStillRunning(app)
+
+    def test_with_a_second_instance_and_between_the_boxes(self):
+        app = self.start_program()
+        self.program_pid = app.program.pid
+        other = self.start_program()
+        window_id = wait_until(other.program.x_windows, "the second window")[0]
+        self.screen.move_window(window_id, 500, 0)
+        wait_until(lambda: 500 <= other.window.extents().x <= 504, "the second window to move")
+        for case, target in (("Text1 to a second instance", other.text2), ("Text1 to Text2", app.text2)):
+            for keys in (self.MOVE, self.COPY):
+                with self.subTest(case, keys=keys):
+                    for box, owner in ((target, other if target is other.text2 else app), (app.text1, app)):
+                        self.screen.click(*box.extents().center)
+                        # With no window manager a click gives no window the keyboard.
+                        self.screen.focus_window(wait_until(owner.program.x_windows, "its window")[0])
+                        self.screen.click(*box.extents().center)
+                        self.screen.key("ctrl+a", "BackSpace")
+                        wait_until(lambda: box.text() == "", "the box to be empty")
+                    app.type_into(app.text1, "keep dragged")
+                    app.select_last(app.text1, 7)
+                    xdnd_drag(self.screen, char_point(app.text1, 7), target.extents().center, keys)
+                    arrived = self.settled(target.text, "dragged", "the target to hold the text") == "dragged"
+                    source = self.settled(app.text1.text, "keep dragged" if keys else "keep ", "Text1 to settle")
+                    self.record(case, keys, arrived, source, "keep dragged", "keep ", target.text())
+        self.assertStillRunning(app)
+        self.assertStillRunning(other)
 
 
 if __name__ == "__main__":

@@ -1,19 +1,27 @@
-"""A private Wayland desktop for the same end-to-end scripts: E2E_BACKEND=wayland.
+"""Private Wayland desktops for the same end-to-end scripts, chosen by E2E_BACKEND.
 
-A headless sway (no XWayland) is the compositor; wayvnc attached to it gives sway a seat
-whose pointer and keys come from the small RFB client below, so the programs get real
-input from the compositor. swaymsg tells where each window is, grim takes screenshots
-(the headless renderer draws the pointer into them), and AT-SPI reads the programs, whose
-positions there are relative to their own window.
+CompositorDesktop holds what every compositor's desktop shares: real input through the
+compositor (so the programs get it from their seat), screenshots that show the pointer,
+windows as the compositor places them, and AT-SPI, whose positions of a Wayland client are
+relative to its own window. Each compositor gives it a few primitives (_start_compositor,
+the input and screenshot calls, views and the window operations).
 
-sway refuses to run as root: started as root, the test runs sway alone as the
+E2E_BACKEND=wayland is a headless sway without XWayland (SwayDesktop here): wayvnc gives it
+a seat fed by the small RFB client below, swaymsg tells where each window is, grim takes
+screenshots. sway-xwayland is the same with XWayland; mutter and kwin (and their -xwayland
+variants) are in mutter_desktop.py and kwin_desktop.py.
+
+Compositors refuse to run as root. Started as root, the sway layers run sway alone as the
 unprivileged user nobody, from a folder of that user's own; the buses, the programs and
-the accessibility client stay root's, which reaches the compositor's sockets. So nothing
+the accessibility client stay root's, which reaches the compositor's sockets, so nothing
 of the build or the source tree need be readable by nobody (a clone in a private folder).
+The mutter and KWin layers, whose compositors start their own services, make the whole
+test process nobody's first.
 """
 
 import glob
 import json
+import math
 import os
 import pwd
 import shutil
@@ -36,7 +44,7 @@ CURSOR_THEME, CURSOR_SIZE = "Adwaita", 24
 THEME_POINTERS = ("left_ptr", "cross", "xterm", "dnd-move", "dnd-copy", "dnd-none", "hand2", "grabbing")
 
 SWAY_CONFIG = """\
-xwayland disable
+xwayland {xwayland}
 output * resolution {width}x{height} position 0 0 scale 1
 seat * xcursor_theme {theme} {size}
 default_border normal
@@ -45,6 +53,7 @@ default_floating_border normal
 # open beside the program's window (which the harness puts in the top-left corner).
 for_window [title=".*"] floating enable
 for_window [app_id="zenity"] move position 600 0
+for_window [class="Zenity"] move position 600 0
 for_window [title="drag source"] move position 400 300
 for_window [title="drop target"] move position 400 300
 focus_on_window_activation focus
@@ -56,20 +65,14 @@ def skip(reason):
     sys.exit(SKIPPED)
 
 
-def prepare(x11_only=None):
-    """Checks the tools and, as root, the user to run the compositor as; returns the
-    desktop class. x11_only: why the script runs on X11 alone, if it does."""
-    if x11_only:
-        skip(f"on X11 alone: {x11_only}")
-    for tool in ("sway", "wayvnc", "grim", "swaymsg"):
-        if shutil.which(tool) is None:
-            skip(f"{tool} is not installed: no Wayland compositor to test on")
-    if os.getuid() == 0:
-        try:
-            pwd.getpwnam(USER)
-        except KeyError:
-            skip(f"sway does not run as root and there is no user {USER!r} to run it as")
-    return WaylandDesktop
+BACKENDS = {  # E2E_BACKEND: module, class, with XWayland
+    "wayland": ("wayland_desktop", "SwayDesktop", False),
+    "sway-xwayland": ("wayland_desktop", "SwayDesktop", True),
+    "mutter": ("mutter_desktop", "MutterDesktop", False),
+    "mutter-xwayland": ("mutter_desktop", "MutterDesktop", True),
+    "kwin": ("kwin_desktop", "KWinDesktop", False),
+    "kwin-xwayland": ("kwin_desktop", "KWinDesktop", True),
+}
 
 
 def compositor_folder(tmp):
@@ -81,9 +84,40 @@ def compositor_folder(tmp):
         return folder, None
     user = pwd.getpwnam(USER)
     # Not under tmp: that is root's own, and the system's temporary folder is open to all.
-    folder = tempfile.mkdtemp(prefix="e2e-sway-", dir="/tmp")
+    folder = tempfile.mkdtemp(prefix="e2e-compositor-", dir="/tmp")
     os.chown(folder, user.pw_uid, user.pw_gid)
     return folder, (user.pw_uid, user.pw_gid)
+
+
+def prepare(x11_only=None, backend="wayland"):
+    """Checks the tools, drops root for an unprivileged user; returns the desktop class.
+    x11_only: why the script runs on X11 alone, if it does."""
+    if backend not in BACKENDS:
+        raise SystemExit(f"E2E_BACKEND is one of {', '.join(BACKENDS)} or unset, not {backend!r}")
+    module, name, xwayland = BACKENDS[backend]
+    if x11_only:
+        skip(f"on X11 alone: {x11_only}")
+    cls = getattr(__import__(module), name)
+    tools = (*cls.tools, *(("Xwayland", "xdotool") if xwayland else ()))
+    for tool in tools:
+        if shutil.which(tool) is None:
+            skip(f"{tool} is not installed: no {cls.compositor} to test on")
+    if os.getuid() == 0:
+        try:
+            user = pwd.getpwnam(USER)
+        except KeyError:
+            skip(f"{cls.compositor} does not run as root and there is no user {USER!r} to run it as")
+    if os.getuid() == 0 and not cls.compositor_alone_as_user:
+        artifacts = os.environ.get("E2E_ARTIFACTS") or os.getcwd()
+        os.makedirs(artifacts, exist_ok=True)
+        os.chown(artifacts, user.pw_uid, user.pw_gid)
+        os.setgroups([])
+        os.setgid(user.pw_gid)
+        os.setuid(user.pw_uid)
+    bin_dir = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else None
+    if bin_dir and not os.access(bin_dir, os.R_OK | os.X_OK):
+        raise SystemExit(f"the build's programs in {bin_dir} are not readable by {pwd.getpwuid(os.getuid()).pw_name}")
+    return type(cls.__name__, (cls,), {"xwayland": xwayland, "label": backend})
 
 
 # --- input: a client of the RFB protocol, pointer and key events only -----------------
@@ -200,7 +234,8 @@ def image_shows(shot, at, image, tolerance=8):
 
 class WaylandNode(Node):
     """A node whose extents are on the screen: AT-SPI gives them relative to the node's own
-    window here, and the compositor tells where that window is."""
+    window for a Wayland client, and the compositor tells where that window is. An X11
+    client (on XWayland) knows its place, and AT-SPI's extents are the screen's already."""
 
     def toplevel(self):
         acc = self.acc
@@ -212,8 +247,11 @@ class WaylandNode(Node):
 
     def to_screen(self, x, y):
         top = self.toplevel()
+        view = desktop.current().view(top.get_process_id(), Node(top).name)
+        if view["x11"]:
+            return (x, y)
         origin = Node(top).extents()
-        placed = desktop.current().window_of(top.get_process_id(), Node(top).name)
+        placed = view["content"]
         return (placed.x + x - origin.x, placed.y + y - origin.y)
 
     def extents(self):
@@ -224,21 +262,21 @@ class WaylandNode(Node):
 
 class WaylandProgram(Program):
     def x_windows(self):
-        """Ids of its shown windows (sway's container ids)."""
-        return [v["id"] for v in self.desktop.views() if v.get("pid") == self.pid and v.get("visible")]
+        """Ids of its shown windows (the compositor's ids)."""
+        return [v["id"] for v in self.desktop.views() if v["pid"] == self.pid and v["visible"]]
 
     def window(self, role=None, timeout=TIMEOUT):
         node = super().window(role, timeout)
         title = Node(node.acc).name
-        # sway places a new window once more just after it first shows it: input waits
-        # until the place has held still.
+        # A compositor may place a new window once more just after it first shows it:
+        # input waits until the place has held still.
         self.desktop.wait_placed(self.pid, title)
         if not getattr(self, "_placed", False) and os.path.basename(self.exe) in PROGRAMS:
             # A program's first window goes to the top-left corner, as on a bare X server;
             # its later ones (message boxes) open where the compositor puts them.
             self._placed = True
             view = self.desktop.view(self.pid, title)
-            self.desktop.swaymsg(f"[con_id={view['id']}] move position 0 0")
+            self.desktop.move_window(view["id"], 0, 0)
             wait_until(lambda: self.desktop.outer_of(view["id"]).x == 0, "the window to move to the corner")
             self.desktop.wait_placed(self.pid, title)
         return node
@@ -246,135 +284,147 @@ class WaylandProgram(Program):
     def close_window(self):
         """Closes its window as a user does: the compositor asks it to close."""
         window = wait_until(self.x_windows, f"a window of {self.exe}")[0]
-        self.desktop.swaymsg(f"[con_id={window}] kill")
+        self.desktop.send_close(window)
 
 
-class WaylandDesktop(desktop.Desktop):
+def view_record(id, pid, name, app_id, visible, x11, content, frame):
+    """A window as a compositor's desktop describes it: its id, the process and title,
+    the desktop identity it gave (app_id, or the X11 class), whether it is an X11 client,
+    where its content is and where it is with the compositor's frame."""
+    return {"id": id, "pid": pid, "name": name, "app_id": app_id, "visible": visible, "x11": x11,
+            "content": content, "frame": frame}
+
+
+class CompositorDesktop(desktop.Desktop):
+    """A Wayland compositor's desktop, optionally with XWayland (DISPLAY for X11 programs,
+    which the GTK peers then use through GDK_BACKEND=x11 where a test asks)."""
+
     backend = "wayland"
     x_server = False
     program_class = WaylandProgram
     node = WaylandNode
     gdk_backend = "wayland"
+    compositor = None  # its name, for the known differences (known_faults.py)
+    tools = ()  # the programs it needs
+    # Started as root, only the compositor runs as nobody (else the whole test process does).
+    compositor_alone_as_user = False
+    xwayland = False
+    label = "wayland"
+
+    # --- what a compositor gives ----------------------------------------------------------
+
+    def _start_compositor(self):
+        """Starts it (with XWayland where self.xwayland) and real input; sets
+        WAYLAND_DISPLAY (and DISPLAY, XAUTHORITY) in self.env."""
+        raise NotImplementedError
+
+    def _input_pointer(self, x, y):
+        raise NotImplementedError
+
+    def _input_button(self, button, down):
+        raise NotImplementedError
+
+    def _input_key(self, name, down):
+        raise NotImplementedError
+
+    def _input_sync(self):
+        """Returns once the compositor has handled every input event sent before."""
+
+    def _grab(self):
+        raise NotImplementedError
+
+    def views(self):
+        """Every window it shows or keeps, as view_record gives them."""
+        raise NotImplementedError
+
+    # --- lifetime ---------------------------------------------------------------------
 
     def _start_display(self):
         env = self.env
         env.pop("DISPLAY", None)
-        width, height = self.size
-        folder, user = self._compositor = compositor_folder(self.tmp)
-        config = os.path.join(folder, "sway.conf")
-        with open(config, "w") as f:
-            f.write(SWAY_CONFIG.format(width=width, height=height, theme=CURSOR_THEME, size=CURSOR_SIZE))
-        os.chmod(config, 0o644)
-        sway_runtime = os.path.join(folder, "runtime")
-        os.mkdir(sway_runtime, 0o700)
-        as_user = {}
-        if user is not None:
-            os.chown(sway_runtime, *user)
-            as_user = dict(user=user[0], group=user[1], extra_groups=[])
-        self.sway_log = os.path.join(self.tmp, "sway.log")
-        runtime = env["XDG_RUNTIME_DIR"]
-        sway_env = dict(env, HOME=folder, XDG_CONFIG_HOME=folder, XDG_RUNTIME_DIR=sway_runtime,
-                        WLR_BACKENDS="headless", WLR_RENDERER="pixman", WLR_LIBINPUT_NO_DEVICES="1",
-                        WLR_HEADLESS_OUTPUTS="1")
-        with open(self.sway_log, "wb") as log:
-            self._sway = self._spawn(["sway", "--config", config], env=sway_env, stdin=subprocess.DEVNULL,
-                                     stdout=log, stderr=subprocess.STDOUT, **as_user)
-
-        def ready():
-            if self._sway.poll() is not None:
-                return "ended"
-            ipc = glob.glob(os.path.join(sway_runtime, "sway-ipc.*.sock"))
-            wl = [p for p in glob.glob(os.path.join(sway_runtime, "wayland-*")) if not p.endswith(".lock")]
-            return ipc and wl and (ipc[0], wl[0])
-        try:
-            started = wait_until(ready, "sway to open its sockets")
-        except TimeoutError:
-            started = "ended"
-        if started == "ended":
-            with open(self.sway_log, errors="replace") as f:
-                tail = f.read()[-2000:]
-            skip(f"sway could not be started:\n{tail}")
-        # The clients find the display where a session's clients look for it, in their own
-        # runtime folder.
-        display = os.path.basename(started[1])
-        os.symlink(started[1], os.path.join(runtime, display))
-        env.update(SWAYSOCK=started[0], WAYLAND_DISPLAY=display, QT_QPA_PLATFORM="wayland",
-                   XCURSOR_THEME=CURSOR_THEME, XCURSOR_SIZE=str(CURSOR_SIZE),
+        env.update(XCURSOR_THEME=CURSOR_THEME, XCURSOR_SIZE=str(CURSOR_SIZE),
                    # Sanitized programs: whole stacks, so that the toolkit's own leaks are known.
                    LSAN_OPTIONS=f"suppressions={LSAN_SUPPRESSIONS}:print_suppressions=0:fast_unwind_on_malloc=0")
-        wait_until(lambda: subprocess.run(["swaymsg", "-t", "get_version"], env=env,
-                                          capture_output=True).returncode == 0, "sway to answer")
-
-        vnc = os.path.join(runtime, "vnc.sock")
-        with open(os.path.join(self.tmp, "wayvnc.log"), "wb") as log:
-            self._spawn(["wayvnc", "--unix-socket", vnc], stdin=subprocess.DEVNULL, stdout=log,
-                        stderr=subprocess.STDOUT)
-        wait_until(lambda: os.path.exists(vnc), "wayvnc to open its socket")
-        self.rfb = wait_until(lambda: self._connect(vnc), "wayvnc to take a client")
         self._buttons = 0
         self._known = []  # pointer images the tests look for
         self._pictures = {}  # picture files' pointers, by path
-        self._pointer = (width - 1, height - 1)  # in a corner, away from the windows
-        self.rfb.pointer(0, *self._pointer)
-        self.rfb.sync()
+        self._start_compositor()
+        env["XDG_SESSION_TYPE"] = "wayland"
+        if self.xwayland:
+            # As in a desktop session: no platform chosen, each program takes its own.
+            env.pop("QT_QPA_PLATFORM", None)
+        else:
+            env["QT_QPA_PLATFORM"] = "wayland"
+        self._pointer = (self.size[0] - 1, self.size[1] - 1)  # in a corner, away from the windows
+        self._input_pointer(*self._pointer)
+        self._input_sync()
 
-    @staticmethod
-    def _connect(path):
+    def _start(self):
+        super()._start()
+        if "XAUTHORITY" in self.env:  # this process's own X calls (closing an X11 window)
+            os.environ["XAUTHORITY"] = self.env["XAUTHORITY"]
+
+    def _wait_started(self, proc, ready, log, what):
+        """Waits for ready() to return a true value; skips the layer with the log's end
+        where the compositor ends or never gets there."""
+        def check():
+            if proc.poll() is not None:
+                return "ended"
+            return ready()
         try:
-            return Rfb(path)
-        except (ConnectionError, FileNotFoundError):
-            return None
+            started = wait_until(check, f"{what} to start")
+        except TimeoutError:
+            started = "ended"
+        if started == "ended":
+            with open(log, errors="replace") as f:
+                tail = f.read()[-2000:]
+            skip(f"{what} could not be started:\n{tail}")
+        return started
 
-    def close(self):
-        if getattr(self, "rfb", None):
-            self.rfb.close()
-            self.rfb = None
-        super().close()
-        if getattr(self, "_compositor", None):
-            shutil.rmtree(self._compositor[0], ignore_errors=True)
-            self._compositor = None
+    def x_display_env(self, display, authority=None):
+        """Sets the XWayland display for the programs (and this process's X calls)."""
+        self.display = display
+        self.env["DISPLAY"] = display
+        if authority:
+            self.env["XAUTHORITY"] = authority
+        else:
+            self.env.pop("XAUTHORITY", None)
 
-    # --- the compositor -----------------------------------------------------------------
-
-    def swaymsg(self, *args):
-        out = subprocess.run(["swaymsg", *args], env=self.env, capture_output=True, text=True)
-        if out.returncode != 0:
-            raise RuntimeError(f"swaymsg {' '.join(args)}: {out.stdout}{out.stderr}")
-        return out.stdout
-
-    def views(self):
-        """Every window sway shows or keeps, as its tree describes them."""
-        tree = json.loads(self.swaymsg("-t", "get_tree", "--raw"))
+    def x11_windows(self):
+        """(X window, pid) of each mapped top-level X11 window on XWayland."""
+        if "DISPLAY" not in self.env:
+            return []
+        out = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", ""], env=self.env,
+                             capture_output=True, text=True).stdout
         found = []
-
-        def walk(node):
-            if node.get("pid"):
-                found.append(node)
-            for child in node.get("nodes", []) + node.get("floating_nodes", []):
-                walk(child)
-        walk(tree)
+        for w in out.split():
+            pid = subprocess.run(["xdotool", "getwindowpid", w], env=self.env, capture_output=True,
+                                 text=True).stdout.strip()
+            if pid.isdigit():
+                found.append((int(w), int(pid)))
         return found
 
+    # --- windows ------------------------------------------------------------------------
+
     def view(self, pid, title=None):
-        views = [v for v in self.views() if v.get("pid") == pid and v.get("visible")]
-        titled = [v for v in views if v.get("name") == title]
+        views = [v for v in self.views() if v["pid"] == pid and v["visible"]]
+        titled = [v for v in views if v["name"] == title]
         if len(titled) == 1:
             return titled[0]
         if len(views) == 1:
             return views[0]
         raise AssertionError(f"{len(views)} windows of process {pid}, {len(titled)} titled {title!r}")
 
+    def _view_by_id(self, window):
+        return next(v for v in self.views() if v["id"] == window)
+
     def window_of(self, pid, title=None):
         """Where the content of a program's window is on the screen, frame left out."""
-        v = self.view(pid, title)
-        r, w = v["rect"], v["window_rect"]
-        return Rect(r["x"] + w["x"], r["y"] + w["y"], w["width"], w["height"])
+        return self.view(pid, title)["content"]
 
     def outer_of(self, window):
-        """Where a window is with the frame sway draws around it."""
-        v = next(v for v in self.views() if v["id"] == window)
-        r, d = v["rect"], v["deco_rect"]
-        return Rect(r["x"], r["y"] - d["height"], r["width"], r["height"] + d["height"])
+        """Where a window is with the frame the compositor draws around it."""
+        return self._view_by_id(window)["frame"]
 
     def wait_placed(self, pid, title=None):
         """Waits until a window's place has stayed the same for a moment."""
@@ -392,6 +442,10 @@ class WaylandDesktop(desktop.Desktop):
             return now - seen["since"] >= 0.3 * SLOW
         return wait_until(still, f"the window of process {pid} to hold its place")
 
+    def window_title(self, window):
+        """The title the compositor holds for a window (None for none set)."""
+        return self._view_by_id(window)["name"]
+
     # --- the window manager is the compositor ---------------------------------------------
 
     @property
@@ -408,63 +462,42 @@ class WaylandDesktop(desktop.Desktop):
         import contextlib
         return contextlib.nullcontext(self)
 
-    def window_title(self, window):
-        """The title the compositor holds for a window (None for none set)."""
-        return next(v["name"] for v in self.views() if v["id"] == window)
-
     def start(self, exe, *args, cwd=None):
         # The pointer is in the pictures of this screen: a new program opens with it aside.
         if not self.buttons_held:
             self.move(self.size[0] - 1, self.size[1] - 1)
         return super().start(exe, *args, cwd=cwd)
 
-    def move_window(self, window, x, y):
-        """Moves a window so that its frame's top-left corner is at x, y."""
-        self.swaymsg(f"[con_id={window}] move position {x} {y}")
-
-    def resize_window(self, window, width, height):
-        """Gives a window's content a new size (sway sizes the frame: border and title bar)."""
-        v = next(v for v in self.views() if v["id"] == window)
-        r, w, d = v["rect"], v["window_rect"], v["deco_rect"]
-        outer_w = width + r["width"] - w["width"]
-        outer_h = height + r["height"] - w["height"] + d["height"]
-        self.swaymsg(f"[con_id={window}] resize set width {outer_w} px height {outer_h} px")
-
-    def send_close(self, window):
-        """Asks a window to close, as its close button does (the compositor's close)."""
-        self.swaymsg(f"[con_id={window}] kill")
-
-    def focus_window(self, window):
-        self.swaymsg(f"[con_id={window}] focus")
-
     # --- real input through the compositor's seat -------------------------------------------
 
     def xdotool(self, *args):
-        raise AssertionError(f"xdotool {' '.join(map(str, args))}: no X server on the Wayland desktop")
+        raise AssertionError(f"xdotool {' '.join(map(str, args))}: the input goes through the compositor")
 
     def move(self, x, y):
-        self._pointer = (int(x), int(y))
-        self.rfb.pointer(self._buttons, *self._pointer)
-        self.rfb.sync()
+        """Moves the pointer; where the compositor's input takes fractions of a pixel, x and
+        y may hold them."""
+        self._pointer = (x, y)
+        self._input_pointer(x, y)
+        self._input_sync()
 
     def press(self, button=1):
         self._buttons |= 1 << (button - 1)
-        self.rfb.pointer(self._buttons, *self._pointer)
+        self._input_button(button, True)
 
     def release(self, button=1):
         self._buttons &= ~(1 << (button - 1))
-        self.rfb.pointer(self._buttons, *self._pointer)
-        self.rfb.sync()
+        self._input_button(button, False)
+        self._input_sync()
 
     def key_down(self, *keys):
         for k in keys:
-            self.rfb.key(True, keysym(k))
-        self.rfb.sync()
+            self._input_key(k, True)
+        self._input_sync()
 
     def key_up(self, *keys):
         for k in reversed(keys):
-            self.rfb.key(False, keysym(k))
-        self.rfb.sync()
+            self._input_key(k, False)
+        self._input_sync()
 
     def key(self, *keys):
         for combo in keys:
@@ -489,7 +522,17 @@ class WaylandDesktop(desktop.Desktop):
         at the pointer; None for any other image. (A Wayland client cannot read the image
         another client gave the pointer: this reads the screen.)"""
         shot = self._grab()
-        return next((c for c in self._theme_pointers() if image_shows(shot, self._pointer, c)), None)
+        return next((c for c in self._theme_pointers() for at in self._pixels() if image_shows(shot, at, c)), None)
+
+    def _pixel(self):
+        """The screen pixel the pointer is on."""
+        return (math.floor(self._pointer[0]), math.floor(self._pointer[1]))
+
+    def _pixels(self):
+        """Where the compositor may draw the pointer's hot spot: at a fraction of a pixel
+        some draw it on the pixel the pointer is on, some on the nearest."""
+        x, y = self._pointer
+        return list(dict.fromkeys([self._pixel(), (math.floor(x + 0.5), math.floor(y + 0.5))]))
 
     def _theme_pointers(self):
         if not hasattr(self, "_theme"):
@@ -499,7 +542,8 @@ class WaylandDesktop(desktop.Desktop):
     def shows_pointer(self, image):
         if image not in self._known:
             self._known.insert(0, image)
-        return image_shows(self._grab(), self._pointer, image)
+        shot = self._grab()
+        return any(image_shows(shot, at, image) for at in self._pixels())
 
     def shows_pointer_from(self, path):
         """Whether the screen shows the picture file's image of the desktop's pointer size at
@@ -519,21 +563,176 @@ class WaylandDesktop(desktop.Desktop):
 
     # --- what the screen shows ---------------------------------------------------------------
 
-    def _grab(self):
-        self.rfb.sync()
-        data = subprocess.run(["grim", "-t", "ppm", "-"], env=self.env, capture_output=True, check=True).stdout
-        return Image.from_ppm(data)
-
     def screenshot(self):
         """The screen, the pointer in it marked as hidden: the pointer image it shows
         where that is one the desktop knows, else a box about the pointer big enough for
         any of the programs' pointers."""
         shot = self._grab()
-        x, y = self._pointer
-        shown = next((c for c in self._known + self._theme_pointers() if image_shows(shot, (x, y), c)), None)
+        x, y = self._pixel()
+        shown = None
+        for c in self._known + self._theme_pointers():
+            at = next((at for at in self._pixels() if image_shows(shot, at, c)), None)
+            if at is not None:
+                shown, (x, y) = c, at
+                break
         if shown is None:
             shot.hidden = Rect(x - 20, y - 20, 48, 52)
         else:
             hx, hy = shown.hot if shown.hot is not None else (shown.width // 2, shown.height // 2)
             shot.hidden = Rect(x - hx, y - hy, shown.width, shown.height)
         return shot
+
+
+class SwayDesktop(CompositorDesktop):
+    """A headless sway; its seat's input comes from wayvnc, fed by the RFB client above."""
+
+    compositor = "sway"
+    tools = ("sway", "wayvnc", "grim", "swaymsg")
+    compositor_alone_as_user = True
+
+    def _start_compositor(self):
+        env = self.env
+        width, height = self.size
+        folder, user = self._compositor = compositor_folder(self.tmp)
+        config = os.path.join(folder, "sway.conf")
+        display_file = os.path.join(folder, "x-display")
+        with open(config, "w") as f:
+            f.write(SWAY_CONFIG.format(width=width, height=height, theme=CURSOR_THEME, size=CURSOR_SIZE,
+                                       xwayland="force" if self.xwayland else "disable"))
+            if self.xwayland:
+                f.write(f"exec echo $DISPLAY > {display_file}\n")
+        os.chmod(config, 0o644)
+        sway_runtime = os.path.join(folder, "runtime")
+        os.mkdir(sway_runtime, 0o700)
+        as_user = {}
+        if user is not None:
+            os.chown(sway_runtime, *user)
+            as_user = dict(user=user[0], group=user[1], extra_groups=[])
+        self.sway_log = os.path.join(self.tmp, "sway.log")
+        runtime = env["XDG_RUNTIME_DIR"]
+        sway_env = dict(env, HOME=folder, XDG_CONFIG_HOME=folder, XDG_RUNTIME_DIR=sway_runtime,
+                        WLR_BACKENDS="headless", WLR_RENDERER="pixman", WLR_LIBINPUT_NO_DEVICES="1",
+                        WLR_HEADLESS_OUTPUTS="1")
+        with open(self.sway_log, "wb") as log:
+            self._sway = self._spawn(["sway", "--config", config], env=sway_env, stdin=subprocess.DEVNULL,
+                                     stdout=log, stderr=subprocess.STDOUT, **as_user)
+
+        def ready():
+            ipc = glob.glob(os.path.join(sway_runtime, "sway-ipc.*.sock"))
+            wl = [p for p in glob.glob(os.path.join(sway_runtime, "wayland-*")) if not p.endswith(".lock")]
+            return ipc and wl and (ipc[0], wl[0])
+        started = self._wait_started(self._sway, ready, self.sway_log, "sway")
+        # The clients find the display where a session's clients look for it, in their own
+        # runtime folder.
+        display = os.path.basename(started[1])
+        os.symlink(started[1], os.path.join(runtime, display))
+        env.update(SWAYSOCK=started[0], WAYLAND_DISPLAY=display)
+        wait_until(lambda: subprocess.run(["swaymsg", "-t", "get_version"], env=env,
+                                          capture_output=True).returncode == 0, "sway to answer")
+        if self.xwayland:
+            def x_display():
+                if not os.path.exists(display_file):
+                    return None
+                with open(display_file) as f:
+                    name = f.read().strip()
+                return name if name.startswith(":") else None
+            try:
+                self.x_display_env(wait_until(x_display, "sway to name its XWayland display"))
+            except TimeoutError:
+                skip("sway started no XWayland")
+            wait_until(lambda: subprocess.run(["xdpyinfo"], env=env, capture_output=True).returncode == 0,
+                       "XWayland to take clients")
+
+        vnc = os.path.join(runtime, "vnc.sock")
+        with open(os.path.join(self.tmp, "wayvnc.log"), "wb") as log:
+            self._spawn(["wayvnc", "--unix-socket", vnc], stdin=subprocess.DEVNULL, stdout=log,
+                        stderr=subprocess.STDOUT)
+        wait_until(lambda: os.path.exists(vnc), "wayvnc to open its socket")
+        self.rfb = wait_until(lambda: self._connect(vnc), "wayvnc to take a client")
+
+    @staticmethod
+    def _connect(path):
+        try:
+            return Rfb(path)
+        except (ConnectionError, FileNotFoundError):
+            return None
+
+    def close(self):
+        if getattr(self, "rfb", None):
+            self.rfb.close()
+            self.rfb = None
+        super().close()
+        if getattr(self, "_compositor", None):
+            shutil.rmtree(self._compositor[0], ignore_errors=True)
+            self._compositor = None
+
+    # --- input: RFB takes whole pixels ---------------------------------------------------
+
+    def _input_pointer(self, x, y):
+        self.rfb.pointer(self._buttons, x, y)
+
+    def _input_button(self, button, down):
+        self.rfb.pointer(self._buttons, *self._pointer)
+
+    def _input_key(self, name, down):
+        self.rfb.key(down, keysym(name))
+
+    def _input_sync(self):
+        self.rfb.sync()
+
+    def _grab(self):
+        self.rfb.sync()
+        data = subprocess.run(["grim", "-t", "ppm", "-"], env=self.env, capture_output=True, check=True).stdout
+        return Image.from_ppm(data)
+
+    # --- the compositor -----------------------------------------------------------------
+
+    def swaymsg(self, *args):
+        out = subprocess.run(["swaymsg", *args], env=self.env, capture_output=True, text=True)
+        if out.returncode != 0:
+            raise RuntimeError(f"swaymsg {' '.join(args)}: {out.stdout}{out.stderr}")
+        return out.stdout
+
+    def views(self):
+        tree = json.loads(self.swaymsg("-t", "get_tree", "--raw"))
+        found = []
+
+        def walk(node):
+            if node.get("pid"):
+                r, w, d = node["rect"], node["window_rect"], node["deco_rect"]
+                x11 = node.get("shell") == "xwayland"
+                found.append(view_record(
+                    node["id"], node["pid"], node.get("name"),
+                    (node.get("window_properties") or {}).get("class") if x11 else node.get("app_id"),
+                    node.get("visible"), x11,
+                    Rect(r["x"] + w["x"], r["y"] + w["y"], w["width"], w["height"]),
+                    Rect(r["x"], r["y"] - d["height"], r["width"], r["height"] + d["height"])))
+            for child in node.get("nodes", []) + node.get("floating_nodes", []):
+                walk(child)
+        walk(tree)
+        return found
+
+    def move_window(self, window, x, y):
+        """Moves a window so that its frame's top-left corner is at x, y."""
+        self.swaymsg(f"[con_id={window}] move position {x} {y}")
+
+    def resize_window(self, window, width, height):
+        """Gives a window's content a new size (sway sizes the frame: border and title bar)."""
+        v = self._view_by_id(window)
+        content, frame = v["content"], v["frame"]
+        self.swaymsg(f"[con_id={window}] resize set width {width + frame.width - content.width} px "
+                     f"height {height + frame.height - content.height} px")
+
+    def send_close(self, window):
+        """Asks a window to close, as its close button does (the compositor's close)."""
+        self.swaymsg(f"[con_id={window}] kill")
+
+    def focus_window(self, window):
+        self.swaymsg(f"[con_id={window}] focus")
+
+    def draw_own_frame(self, window):
+        """Asks the program to draw its window's frame itself (sway's border csd)."""
+        self.swaymsg(f"[con_id={window}] border csd")
+
+
+WaylandDesktop = SwayDesktop

@@ -166,6 +166,26 @@ TEST_F(TextDrag, AReleaseDeliveredRightAfterTheMoveEndsThePressAsAClick)
     EXPECT_EQ(text("Text1"), "one two three");
 }
 
+TEST_F(TextDrag, AMoveAfterAReleaseTheBoxNeverSawBeginsNoDrag)
+{
+    // The release of a press on the selection can go elsewhere (to a menu that the press of
+    // another button opened): a drag begun at the next move would run with no button held.
+    box("Text1").Text = "one two three";
+    boxes->select("Text1", 4, 7);
+    const auto p = boxes->at("Text1", 5);
+    program->press(p.first, p.second);
+    QPlainTextEdit* e = edit("Text1");
+    QTextCursor c(e->document());
+    c.setPosition(5);
+    const QPointF far(e->cursorRect(c).x() + 1 + QApplication::startDragDistance() + 2, e->cursorRect(c).center().y());
+    QMouseEvent move(QEvent::MouseMove, far, e->viewport()->mapToGlobal(far), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(e->viewport(), &move);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_TRUE(e->findChildren<QDrag*>().isEmpty());
+    EXPECT_EQ(text("Text1"), "one two three");
+}
+
 TEST_F(TextDrag, ADroppedTextReplacesAllOfText2WhereverItLands)
 {
     const auto data = textData("abc");

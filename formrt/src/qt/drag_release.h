@@ -5,7 +5,8 @@
 // answer to the last one, and at the release goes by the last answer it has. A busy target
 // answers late, so that answer may be for a point the pointer has since left: a drop is
 // lost where the target takes it, or lands where the target refuses it. The release is
-// therefore held back until the target has answered for the release point itself.
+// therefore held back until the target has answered for the release point itself
+// (x11/release_gate.cpp). Elsewhere a drag is the toolkit's own.
 #include <QDrag>
 #include <QEvent>
 #include <QObject>

@@ -2,7 +2,7 @@
 #include <QWindow>
 
 #include "form_window.h"
-#include "x11_native.h"
+#include "x11/outer_size.h"
 
 namespace formrt::qt {
 

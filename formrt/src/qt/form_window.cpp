@@ -10,10 +10,11 @@
 
 #include "convert.h"
 #include "drawing_surface.h"
+#include "exact_position.h"
 #include "platform.h"
 #include "widget_peer.h"
 #include "runtime_keys.h"
-#include "x11_native.h"
+#include "x11/pointer_reports.h"
 
 namespace formrt::qt {
 

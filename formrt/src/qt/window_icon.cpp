@@ -7,7 +7,7 @@
 #include <QPixmap>
 #include <bit>
 
-#include "x11_native.h"
+#include "x11/net_wm_icon.h"
 
 namespace formrt::qt {
 

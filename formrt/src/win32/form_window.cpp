@@ -1,7 +1,6 @@
 #include "form_window.h"
 
 #include <windowsx.h>
-#include <commctrl.h>
 
 #include <algorithm>
 #include <cmath>
@@ -210,7 +209,10 @@ std::unique_ptr<ControlPeer> FormWindow::createPeer(Control& control)
     if (!made.win32) return nullptr;
     const HWND w = made.win32->window();
     peers_[w] = made.win32;
-    SetWindowSubclass(w, controlProc, 1, reinterpret_cast<DWORD_PTR>(this));
+    // The control's own procedure runs after the form has seen its mouse messages.
+    SetWindowLongPtrW(w, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    controlProcs_[w] = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(w, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&FormWindow::controlProc)));
     return std::move(made.peer);
 }
 
@@ -226,22 +228,25 @@ LRESULT CALLBACK FormWindow::formProc(HWND window, UINT message, WPARAM w, LPARA
     return self->handle(message, w, l);
 }
 
-LRESULT CALLBACK FormWindow::controlProc(HWND window, UINT message, WPARAM w, LPARAM l, UINT_PTR, DWORD_PTR data)
+LRESULT CALLBACK FormWindow::controlProc(HWND window, UINT message, WPARAM w, LPARAM l)
 {
-    auto* self = reinterpret_cast<FormWindow*>(data);
+    auto* self = reinterpret_cast<FormWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    const auto own = self->controlProcs_.find(window);
+    const WNDPROC original = own != self->controlProcs_.end() ? own->second : DefWindowProcW;
     if (message == WM_NCDESTROY) {
         if (auto it = self->peers_.find(window); it != self->peers_.end()) {
             it->second->forget();
             self->peers_.erase(it);
         }
-        RemoveWindowSubclass(window, controlProc, 1);
-        return DefSubclassProc(window, message, w, l);
+        SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(original));
+        self->controlProcs_.erase(window);
+        return CallWindowProcW(original, window, message, w, l);
     }
-    if (!isMouse(message)) return DefSubclassProc(window, message, w, l);
+    if (!isMouse(message)) return CallWindowProcW(original, window, message, w, l);
     const bool press = message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN || message == WM_MBUTTONDOWN ||
                        message == WM_LBUTTONDBLCLK || message == WM_RBUTTONDBLCLK || message == WM_MBUTTONDBLCLK;
     LRESULT result = 0;
-    if (!self->mouse(window, message, w, l)) result = DefSubclassProc(window, message, w, l);
+    if (!self->mouse(window, message, w, l)) result = CallWindowProcW(original, window, message, w, l);
     // As on the other platforms, the pressed control has the mouse until the release, also
     // outside it, unless it took the mouse itself.
     if (press && !self->dragging_ && !GetCapture()) {

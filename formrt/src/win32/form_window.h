@@ -43,7 +43,7 @@ public:
     void line(Single x1, Single y1, Single x2, Single y2) override;
 
     static LRESULT CALLBACK formProc(HWND window, UINT message, WPARAM w, LPARAM l);
-    static LRESULT CALLBACK controlProc(HWND window, UINT message, WPARAM w, LPARAM l, UINT_PTR id, DWORD_PTR self);
+    static LRESULT CALLBACK controlProc(HWND window, UINT message, WPARAM w, LPARAM l);
 private:
     LRESULT handle(UINT message, WPARAM w, LPARAM l);
     // A mouse message to the form or one of its controls; true when the control must not see it.
@@ -57,6 +57,7 @@ private:
     HWND window_ = nullptr;
     HFONT font_ = nullptr;
     std::unordered_map<HWND, Win32Peer*> peers_;
+    std::unordered_map<HWND, WNDPROC> controlProcs_;  // each control's own procedure
     FormPointer pointer_;
     bool dragging_ = false;   // the form holds the mouse for an in-window drag
     HWND pressCapture_ = nullptr;  // the window that took the mouse for a press

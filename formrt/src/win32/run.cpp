@@ -3,7 +3,6 @@
 #include "formrt/run.h"
 
 #include <windows.h>
-#include <commctrl.h>
 #include <ole2.h>
 
 #include <cstdio>
@@ -94,9 +93,11 @@ namespace formrt {
 
 int run(int, char**, const std::function<std::unique_ptr<Form>()>& makeForm)
 {
+    // Per-monitor DPI aware before any window exists: the form is laid out in twips at its
+    // monitor's own DPI, and moves to another monitor re-lay it (WM_DPICHANGED).
+    if (!SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2))
+        SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE);
     OleInitialize(nullptr);
-    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
-    InitCommonControlsEx(&controls);
     win32::identify();
     const int status = win32::runForm(makeForm);
     OleUninitialize();

@@ -1,4 +1,4 @@
-#include "drag_image.h"
+#include "textbox/drag_image.h"
 
 #include <QFontMetrics>
 #include <QPainter>

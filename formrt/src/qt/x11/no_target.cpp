@@ -1,11 +1,12 @@
-#include "no_target.h"
+#include "x11/no_target.h"
 
 #include <QGuiApplication>
 #include <QWindow>
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <vector>
+
+#include "x11/connection.h"
 
 namespace formrt::qt {
 
@@ -15,21 +16,12 @@ constexpr std::uint32_t xdndVersion = 5;
 // Deeper than any real window tree under a top-level window.
 constexpr int deepestLevel = 16;
 
-xcb_atom_t atom(xcb_connection_t* c, const char* name)
-{
-    xcb_intern_atom_reply_t* reply =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::uint16_t(std::strlen(name)), name), nullptr);
-    const xcb_atom_t a = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    free(reply);
-    return a;
-}
-
 }  // namespace
 
 NoTargetWindow::NoTargetWindow(xcb_connection_t* c)
-    : connection_(c), aware_(atom(c, "XdndAware")), proxy_(atom(c, "XdndProxy")), wmState_(atom(c, "WM_STATE")),
-      position_(atom(c, "XdndPosition")), drop_(atom(c, "XdndDrop")), status_(atom(c, "XdndStatus")),
-      finished_(atom(c, "XdndFinished"))
+    : connection_(c), aware_(internAtom(c, "XdndAware")), proxy_(internAtom(c, "XdndProxy")),
+      wmState_(internAtom(c, "WM_STATE")), position_(internAtom(c, "XdndPosition")), drop_(internAtom(c, "XdndDrop")),
+      status_(internAtom(c, "XdndStatus")), finished_(internAtom(c, "XdndFinished"))
 {
     if (const xcb_setup_t* setup = xcb_get_setup(c)) root_ = xcb_setup_roots_iterator(setup).data->root;
 }

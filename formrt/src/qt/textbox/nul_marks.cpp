@@ -1,4 +1,4 @@
-#include "nul_marks.h"
+#include "textbox/nul_marks.h"
 
 #include <QGlyphRun>
 #include <QPainter>

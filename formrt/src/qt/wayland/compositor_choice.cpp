@@ -1,4 +1,4 @@
-#include "wayland_drag.h"
+#include "wayland/compositor_choice.h"
 
 #include "platform.h"
 

@@ -1,13 +1,13 @@
-#include "drop_delete.h"
+#include "x11/drop_delete.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
 #include <chrono>
-#include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <poll.h>
 #include <xcb/xcb.h>
+
+#include "x11/connection.h"
 
 namespace formrt::qt {
 
@@ -15,15 +15,6 @@ namespace {
 
 // How long the source may take to say it deleted the text; the drop's finish waits meanwhile.
 constexpr std::chrono::milliseconds deleteWait{2000};
-
-xcb_atom_t atom(xcb_connection_t* c, const char* name)
-{
-    xcb_intern_atom_reply_t* reply =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::uint16_t(std::strlen(name)), name), nullptr);
-    const xcb_atom_t a = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    free(reply);
-    return a;
-}
 
 xcb_window_t selectionOwner(xcb_connection_t* c, xcb_atom_t selection)
 {
@@ -74,16 +65,16 @@ public:
 private:
     static DropWatch* make()
     {
-        auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-        if (!x11 || !x11->connection()) return nullptr;
-        auto* watch = new DropWatch(x11->connection());  // lives as long as the application's connection
+        xcb_connection_t* c = x11Connection();
+        if (!c) return nullptr;
+        auto* watch = new DropWatch(c);  // lives as long as the application's connection
         qGuiApp->installNativeEventFilter(watch);
         return watch;
     }
 
     explicit DropWatch(xcb_connection_t* c)
-        : connection_(c), enterAtom_(atom(c, "XdndEnter")), dropAtom_(atom(c, "XdndDrop")),
-          selectionAtom_(atom(c, "XdndSelection"))
+        : connection_(c), enterAtom_(internAtom(c, "XdndEnter")), dropAtom_(internAtom(c, "XdndDrop")),
+          selectionAtom_(internAtom(c, "XdndSelection"))
     {
     }
 
@@ -129,13 +120,13 @@ void askDropSourceToDelete()
         xcb_disconnect(c);
         return;
     }
-    const xcb_atom_t selection = atom(c, "XdndSelection");
+    const xcb_atom_t selection = internAtom(c, "XdndSelection");
     const xcb_window_t owner = selectionOwner(c, selection);
     if (owner != XCB_NONE && owner == selectionOwner(watch->connection(), watch->selection())) {
         const xcb_window_t window = xcb_generate_id(c);
         xcb_create_window(c, XCB_COPY_FROM_PARENT, window, xcb_setup_roots_iterator(xcb_get_setup(c)).data->root, 0, 0, 1,
                           1, 0, XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
-        xcb_convert_selection(c, window, selection, atom(c, "DELETE"), atom(c, "_FORMRT_DELETE"), time);
+        xcb_convert_selection(c, window, selection, internAtom(c, "DELETE"), internAtom(c, "_FORMRT_DELETE"), time);
         xcb_flush(c);
         waitForNotify(c, window);
     }

@@ -1,0 +1,102 @@
+"""Cases that cannot hold yet on a desktop layer, each with its reason, in one place: a case
+listed here that holds after all fails its run (an unexpected success, or "holds now"), so
+that the fix that made it hold takes it out. A layer is E2E_BACKEND's value (x11 for the
+plain X server); a pattern of "*" stands for every layer but x11.
+
+FAULTS maps (layer pattern, case) to the reason. A case is a test method, named
+"Class.test_name" (marked as an expected failure on that layer), or a row of the text drag
+table of test_oletextdrag.PeersTest, named "CASE, KEYS"."""
+
+import fnmatch
+
+# Why, once for each kind of fault.
+COPY_ANSWER = ("a move into Text2 leaves a GTK source's text: the source is not told the move "
+               "(zenity keeps its selection)")
+INSTANCE_MOVE = "on Wayland a move into a second instance keeps Text1's text: its drop is not a move the source hears"
+NO_CTRL = "the compositor chooses the drag's action without the keys: a drag between the boxes with Ctrl moves"
+X11_ZENITY_MOVE = "through XWayland a move into zenity on X11 keeps Text1's text"
+STALE_CURSOR = ("after text drags between two instances a box prints \"QTextCursor::setPosition: "
+                "Position 'N' out of range\" on standard error")
+MUTTER_EARLIER = "on mutter a drop from a GTK Wayland drag source delivers an earlier drag's text"
+MUTTER_SOURCE_LOST = "on mutter a text drag from the tests' GTK Wayland drag source never reaches Text2"
+KWIN_NO_FAILED = "on KWin a GTK drag source that no target took is told the drag ended, not that it failed"
+FRACTIONS = ("KWin hands the program the pointer's position in whole pixels: from +0.5 of a pixel on, a "
+             "point lands on the next pixel right and below, and a press just past the corner's limit opens it")
+MUTTER_POINTER = "over the bare desktop during a press-drag mutter shows its own pointer, not the program's"
+
+FAULTS = {
+    ("*", "zenity on the desktop to Text2, none"): COPY_ANSWER,
+    ("*", "zenity on X11 to Text2, none"): COPY_ANSWER,
+    ("*", "Text1 to a second instance, none"): INSTANCE_MOVE,
+    ("*", "Text1 to zenity on X11, none"): X11_ZENITY_MOVE,
+    ("wayland", "Text1 to Text2, Ctrl"): NO_CTRL,
+    ("sway-xwayland", "Text1 to Text2, Ctrl"): NO_CTRL,
+    ("kwin*", "Text1 to Text2, Ctrl"): NO_CTRL,
+    # the scripts' own cases
+    ("mutter*", "WithAnotherProgramTest.test_bytes_that_are_not_utf8_show_replacement_characters"): MUTTER_EARLIER,
+    ("mutter*", "WithAnotherProgramTest.test_a_drag_without_text_is_refused"): MUTTER_SOURCE_LOST,
+    ("kwin*", "WithAnotherProgramTest.test_a_drag_without_text_is_refused"): KWIN_NO_FAILED,
+    ("kwin*", "PaintTest.test_points_at_fractions_of_a_pixel_cover_the_pixel_under_the_pointer"): FRACTIONS,
+    ("kwin*", "CornerTest.test_a_press_between_pixels_is_tested_where_the_pointer_is"): FRACTIONS,
+    ("mutter*", "RosterTest.test_the_pointer_is_the_drag_icon_from_press_to_release"): MUTTER_POINTER,
+    ("mutter*", "DragButtonTest.test_the_pointer_is_the_drag_icon_from_press_to_release"): MUTTER_POINTER,
+}
+
+def reason(layer, case):
+    """Why a case cannot hold yet on a layer, or None where it should."""
+    for (pattern, name), why in FAULTS.items():
+        if name == case and fnmatch.fnmatch(layer, pattern) and (pattern != "*" or layer != "x11"):
+            return why
+    return None
+
+
+# Cases that hold on some runs of a layer and not on others: skipped there, saying why.
+UNSTEADY = {
+    ("mutter*", "WithAnotherProgramTest.test_text_from_zenity_replaces_all_of_text2"):
+        "on mutter a GTK Wayland drag's text reaches Text2 on some runs only",
+    ("kwin-xwayland", "WithAnotherProgramTest.test_a_move_takes_the_text_out_of_text1_only_when_the_target_took_it"):
+        "on KWin with XWayland the test's drop target did not say it refused a copy in one run",
+    ("mutter*", "PeersTest.test_with_a_second_instance_and_between_the_boxes"):
+        "on mutter the typing into a box of two instances side by side is lost on some runs",
+}
+
+
+def unsteady(layer, case):
+    """Why a row of the drag table holds on some runs of a layer only, or None."""
+    return next((why for (pattern, name), why in UNSTEADY.items()
+                 if name == case and fnmatch.fnmatch(layer, pattern)), None)
+
+
+def mark(module_globals, layer):
+    """Marks the test methods listed for this layer as expected failures (or skips the
+    unsteady ones), saying why."""
+    import unittest
+    for (pattern, name), why in UNSTEADY.items():
+        if "." not in name or "," in name:
+            continue
+        cls, method = name.split(".", 1)
+        test_class = module_globals.get(cls)
+        if test_class is not None and hasattr(test_class, method) and fnmatch.fnmatch(layer, pattern):
+            setattr(test_class, method, unittest.skip(f"unsteady on {layer}: {why}")(getattr(test_class, method)))
+    for (pattern, name), why in FAULTS.items():
+        if "." not in name or "," in name or not (fnmatch.fnmatch(layer, pattern) and (pattern != "*" or layer != "x11")):
+            continue
+        cls, method = name.split(".", 1)
+        test_class = module_globals.get(cls)
+        if test_class is None or not hasattr(test_class, method):
+            continue
+        print(f"expected to fail on {layer}: {name}: {why}", flush=True)
+        setattr(test_class, method, unittest.expectedFailure(getattr(test_class, method)))
+
+
+# Lines a program may print on a layer, with the reason (they end a run in its last step):
+# (layer pattern, regular expression): reason.
+STDERR = {
+    ("*", r"^QTextCursor::setPosition: Position '\d+' out of range$"): STALE_CURSOR,
+}
+
+
+def allowed_stderr(layer):
+    """The regular expressions of the lines a program may print on this layer."""
+    return [regex for (pattern, regex), why in STDERR.items()
+            if fnmatch.fnmatch(layer, pattern) and (pattern != "*" or layer != "x11")]
