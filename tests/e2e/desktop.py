@@ -455,7 +455,9 @@ class Node:
     def text(self):
         """The text of its Text interface (text boxes), or None."""
         t = self.acc.get_text_iface()
-        return None if t is None else t.get_text(0, t.get_character_count())
+        # To its end in one read: a count read first may be stale by the time the text is
+        # read (a drop just changed it), and a read past the end makes the toolkit warn.
+        return None if t is None else t.get_text(0, -1)
 
     def walk(self):
         yield self

@@ -80,7 +80,8 @@ def selected(box):
     if t.get_n_selections() == 0:
         return ""
     s = t.get_selection(0)
-    return t.get_text(s.start_offset, s.end_offset)
+    # Cut from the whole text: offsets read a moment ago may lie past a text that shrank.
+    return t.get_text(0, -1)[s.start_offset:s.end_offset]
 
 
 def xdnd_drag(screen, start, end, hold=(), via=()):

@@ -107,7 +107,8 @@ def prepare(x11_only=None, backend="wayland"):
             user = pwd.getpwnam(USER)
         except KeyError:
             skip(f"{cls.compositor} does not run as root and there is no user {USER!r} to run it as")
-    if os.getuid() == 0 and not cls.compositor_alone_as_user:
+    # Root reaches a compositor's Wayland socket, but not the XWayland it starts as nobody.
+    if os.getuid() == 0 and not (cls.compositor_alone_as_user and not xwayland):
         artifacts = os.environ.get("E2E_ARTIFACTS") or os.getcwd()
         os.makedirs(artifacts, exist_ok=True)
         os.chown(artifacts, user.pw_uid, user.pw_gid)
@@ -306,7 +307,8 @@ class CompositorDesktop(desktop.Desktop):
     gdk_backend = "wayland"
     compositor = None  # its name, for the known differences (known_faults.py)
     tools = ()  # the programs it needs
-    # Started as root, only the compositor runs as nobody (else the whole test process does).
+    # Started as root without XWayland, only the compositor runs as nobody (else the whole
+    # test process does).
     compositor_alone_as_user = False
     xwayland = False
     label = "wayland"
