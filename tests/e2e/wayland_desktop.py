@@ -11,12 +11,13 @@ a seat fed by the small RFB client below, swaymsg tells where each window is, gr
 screenshots. sway-xwayland is the same with XWayland; mutter and kwin (and their -xwayland
 variants) are in mutter_desktop.py and kwin_desktop.py.
 
-Compositors refuse to run as root. Started as root, the sway layers run sway alone as the
-unprivileged user nobody, from a folder of that user's own; the buses, the programs and
-the accessibility client stay root's, which reaches the compositor's sockets, so nothing
-of the build or the source tree need be readable by nobody (a clone in a private folder).
-The mutter and KWin layers, whose compositors start their own services, make the whole
-test process nobody's first.
+Compositors refuse to run as root. Started as root, the sway layer without XWayland runs
+sway alone as the unprivileged user nobody, from a folder of that user's own; the buses,
+the programs and the accessibility client stay root's, which reaches the compositor's
+sockets, so nothing of the build or the source tree need be readable by nobody (a clone
+in a private folder). The other layers make the whole test process nobody's first: root
+cannot reach the XWayland a compositor starts as nobody, and mutter and KWin start
+services of their own.
 """
 
 import glob
