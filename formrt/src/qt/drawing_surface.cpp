@@ -1,4 +1,5 @@
 #include "drawing_surface.h"
+#include "line_clip.h"
 #include "runtime_keys.h"
 
 #include <QExposeEvent>
@@ -12,32 +13,13 @@ namespace formrt::qt {
 
 namespace {
 
-// Beyond this many logical pixels from the window a line is clipped before its ends are rounded,
-// so no coordinate the program passes can overflow the painter's integers.
-constexpr double farOut = 1 << 20;
-
-// Liang-Barsky: clips the segment a-b to the square [-farOut, farOut]^2; false when
-// nothing of it is left (or a coordinate is not a number).
+// The toolkit's points through the shared clipping.
 bool clipFar(QPointF& a, QPointF& b)
 {
-    double t0 = 0, t1 = 1;
-    const double dx = b.x() - a.x(), dy = b.y() - a.y();
-    const double p[] = {-dx, dx, -dy, dy};
-    const double q[] = {a.x() + farOut, farOut - a.x(), a.y() + farOut, farOut - a.y()};
-    for (int i = 0; i < 4; ++i) {
-        if (!(std::isfinite(p[i]) && std::isfinite(q[i]))) return false;
-        if (p[i] == 0) {
-            if (q[i] < 0) return false;
-            continue;
-        }
-        const double t = q[i] / p[i];
-        if (p[i] < 0) t0 = std::max(t0, t);
-        else t1 = std::min(t1, t);
-        if (t0 > t1) return false;
-    }
-    const QPointF from = a;
-    a = from + t0 * QPointF(dx, dy);
-    b = from + t1 * QPointF(dx, dy);
+    LinePoint from{a.x(), a.y()}, to{b.x(), b.y()};
+    if (!formrt::clipFar(from, to)) return false;
+    a = {from.x, from.y};
+    b = {to.x, to.y};
     return true;
 }
 

@@ -5,47 +5,17 @@
 #include <vector>
 
 #include "form_window.h"
+#include "line_clip.h"
 
 namespace formrt::win32 {
 
 namespace {
 
-// Beyond this many logical pixels from the window a line is clipped before its ends are
-// rounded, so no coordinate the program passes can overflow.
-constexpr double farOut = 1 << 20;
-
 // The logical pixel, 15 twips a side (a pixel at 96 DPI): each point covers one whole, at
 // any DPI, and a line is a chain of them.
 constexpr double twipsPerCell = TwipsPerInch / 96.0;
 
-struct Point {
-    double x, y;
-};
-
-// Liang-Barsky: clips the segment a-b to the square [-farOut, farOut]^2; false when
-// nothing of it is left (or a coordinate is not a number).
-bool clipFar(Point& a, Point& b)
-{
-    double t0 = 0, t1 = 1;
-    const double dx = b.x - a.x, dy = b.y - a.y;
-    const double p[] = {-dx, dx, -dy, dy};
-    const double q[] = {a.x + farOut, farOut - a.x, a.y + farOut, farOut - a.y};
-    for (int i = 0; i < 4; ++i) {
-        if (!(std::isfinite(p[i]) && std::isfinite(q[i]))) return false;
-        if (p[i] == 0) {
-            if (q[i] < 0) return false;
-            continue;
-        }
-        const double t = q[i] / p[i];
-        if (p[i] < 0) t0 = std::max(t0, t);
-        else t1 = std::min(t1, t);
-        if (t0 > t1) return false;
-    }
-    const Point from = a;
-    a = {from.x + t0 * dx, from.y + t0 * dy};
-    b = {from.x + t1 * dx, from.y + t1 * dy};
-    return true;
-}
+using Point = LinePoint;
 
 // The logical pixel whose screen pixels hold the position's: where the logical grid falls
 // between screen pixels (144 DPI) the one the twips lie in may show beside it.
