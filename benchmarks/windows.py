@@ -1,0 +1,194 @@
+"""The Windows build under Wine beside bare Win32 programs, measured from outside them.
+
+    /usr/bin/python3 benchmarks/windows.py BUILD_WINDOWS [PAIRS] [REPETITIONS] > windows.json
+
+On a private Xvfb, in a Wine prefix and server of the benchmark's own (tests/windows/
+wine-session: a persistent server, one program run first to start Wine's helpers, so
+that no start pays for them), it starts each program of programs.cmake and its bare
+Win32 window (benchmarks/win32/bare_win32.cpp) in turn, A B A B, PAIRS times (default
+20, after one unmeasured pair), from the program's folder with no arguments. For each
+start, measured alike on both sides:
+- first frame: from just before exec of wine to the first damage the X server reports on
+  the program's mapped top-level window (XDamage), as benchmarks/startup.py does on X11.
+  Wine makes one X window for a top-level window, with no background of its own (the
+  server paints nothing on the map), and draws the window and its controls into one
+  surface it puts onto that X window: the first damage is that surface's first put;
+- peak working set: the process's peak resident set (VmHWM), once its start-up is over
+  (its processor time stands still), which is what Wine reports as the process's
+  PeakWorkingSetSize.
+Then the mouse's paths (benchmarks/win32/events_win32.cpp), REPETITIONS (default 20)
+interleaved repetitions in one process, and each executable's size, as built and stripped.
+Prints one JSON object: {"startup": ..., "events": ..., "sizes": ...}.
+"""
+
+import json
+import os
+import select
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
+sys.path.insert(0, os.path.join(HERE, "..", "tools"))
+sys.path.insert(0, HERE)  # startup.py here, not the tests' own
+import desktop  # noqa: E402
+from programs import PROGRAMS  # noqa: E402  the one list of programs
+from startup import TIMEOUT, peak_rss_kib, settle  # noqa: E402
+
+from Xlib import X, Xatom, display as xdisplay  # noqa: E402
+from Xlib.ext import damage  # noqa: E402
+
+SESSION = os.path.join(HERE, "..", "tests", "windows", "wine-session")
+STRIP = "x86_64-w64-mingw32-strip"
+
+
+class Watcher:
+    """Top-level windows made and mapped on the server, and the first damage on one of a
+    given process (Wine names its process on its windows, _NET_WM_PID)."""
+
+    def __init__(self, name):
+        self.d = xdisplay.Display(name)
+        if not self.d.has_extension(damage.extname):
+            raise RuntimeError("the X server has no DAMAGE extension")
+        self.d.damage_query_version()
+        self.root = self.d.screen().root
+        self.pid_atom = self.d.intern_atom("_NET_WM_PID")
+        self.root.change_attributes(event_mask=X.SubstructureNotifyMask)
+        self.d.sync()
+
+    def owner(self, window):
+        try:
+            p = self.d.create_resource_object("window", window).get_full_property(self.pid_atom, Xatom.CARDINAL)
+        except Exception:
+            return None
+        return p.value[0] if p and len(p.value) else None
+
+    def first_frame(self, started, proc, timeout=TIMEOUT):
+        """Seconds from `started` to the first damage on a mapped top-level window of `proc`."""
+        damages, mapped = {}, set()
+        deadline = time.monotonic() + timeout
+        try:
+            while True:
+                while self.d.pending_events():
+                    e = self.d.next_event()
+                    now = time.monotonic()
+                    if e.type == X.CreateNotify and e.parent.id == self.root.id:
+                        damages[e.window.id] = e.window.damage_create(damage.DamageReportNonEmpty)
+                        self.d.flush()
+                    elif e.type == X.MapNotify and e.event.id == self.root.id:
+                        mapped.add(e.window.id)
+                    elif e.type == self.d.extension_event.DamageNotify:
+                        if e.drawable.id in mapped and self.owner(e.drawable.id) == proc.pid:
+                            return now - started
+                        self.d.damage_subtract(e.damage)  # before the map, or not the program's
+                        self.d.flush()
+                if proc.poll() is not None:
+                    raise RuntimeError(f"{proc.args} ended with status {proc.returncode} before its first frame")
+                if time.monotonic() > deadline:
+                    raise TimeoutError(f"no frame from {proc.args} in {timeout:.0f} s")
+                select.select([self.d.fileno()], [], [], 0.05)
+        finally:
+            for d in damages.values():
+                try:
+                    self.d.damage_destroy(d)
+                except Exception:
+                    pass
+            self.d.sync()
+            while self.d.pending_events():  # what came after the first frame is not needed
+                self.d.next_event()
+
+
+def wine_env(base, prefix):
+    env = dict(base)
+    # As tests/windows/wine-session sets them.
+    env.update(WINEPREFIX=prefix, WINEDEBUG="-all", WINEARCH="win64",
+               WINEDLLOVERRIDES="mscoree=;mshtml=;winemenubuilder.exe=d")
+    return env
+
+
+def measure(screen, watcher, argv, cwd, env):
+    started = time.monotonic()
+    proc = screen._spawn(argv, cwd=cwd, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                         stderr=subprocess.PIPE)
+    try:
+        frame = watcher.first_frame(started, proc)
+        settle(proc.pid)
+        peak = peak_rss_kib(proc.pid)
+        # Wine ends the process as a system's process ends; what it said before is kept.
+        os.kill(proc.pid, signal.SIGTERM)
+        proc.wait(TIMEOUT)
+        err = proc.stderr.read().decode(errors="replace")
+        return {"first_frame_ms": frame * 1000, "peak_rss_kib": peak, "stderr": err}
+    finally:
+        screen._stop(proc)
+        screen._procs.remove(proc)
+        proc.stderr.close()
+
+
+def sizes(build, programs):
+    """Each executable's size in bytes, as built and stripped."""
+    out = {}
+    with tempfile.TemporaryDirectory() as tmp:
+        for name, exe in programs:
+            stripped = os.path.join(tmp, os.path.basename(exe))
+            subprocess.run([STRIP, "-o", stripped, exe], check=True)
+            out[name] = {"built": os.path.getsize(exe), "stripped": os.path.getsize(stripped)}
+    return out
+
+
+def main():
+    build = os.path.abspath(sys.argv[1])
+    pairs = int(sys.argv[2]) if len(sys.argv) > 2 else 20
+    repetitions = int(sys.argv[3]) if len(sys.argv) > 3 else 20
+    wine = shutil.which("wine")
+    bare = os.path.join(build, "benchmarks", "bare_win32.exe")
+    events = os.path.join(build, "benchmarks", "events_win32.exe")
+    for f in (bare, events):
+        if not os.path.isfile(f):
+            sys.exit(f"no {f}: build the Windows tree first (tools/build {build})")
+    if not wine:
+        sys.exit("wine is not installed")
+    prefix = os.path.join(build, "wine", "benchmark")
+    exe = {p: os.path.join(build, "bin", p, p + ".exe") for p in PROGRAMS}
+    results = {"startup": {p: {"runtime": [], "bare": []} for p in PROGRAMS}}
+    with desktop.Desktop() as screen:
+        env = wine_env(screen.env, prefix)
+        subprocess.run([SESSION, prefix, "start"], env=env, check=True, stdin=subprocess.DEVNULL,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=300)
+        try:
+            known = subprocess.run([wine, bare, "--names"], env=env, capture_output=True, text=True,
+                                   check=True).stdout.split()
+            unmatched = [p for p in PROGRAMS if p not in known]
+            if unmatched:
+                sys.exit(f"benchmarks/win32/bare_win32.cpp has no bare window for {', '.join(unmatched)}: write its "
+                         "function there and its row in main's table, the baseline its start-up is measured beside")
+            watcher = Watcher(screen.display)
+            for i in range(pairs + 1):  # the first pair warms the files and Wine's caches: not counted
+                for program in PROGRAMS:
+                    folder = os.path.dirname(exe[program])
+                    for side, argv in (("runtime", [wine, exe[program]]), ("bare", [wine, bare, program])):
+                        sample = measure(screen, watcher, argv, folder, env)
+                        if i:
+                            results["startup"][program][side].append(sample)
+                print(f"windows: pair {i}/{pairs}", file=sys.stderr)
+            folders = [a for p in PROGRAMS if p in ("mousepaint", "cornernote", "dragbutton", "dayroster")
+                       for a in ("--folder-of", f"{p}=Z:{os.path.dirname(exe[p])}")]
+            run = subprocess.run([wine, events, *folders, f"--repetitions={repetitions}"], env=env, cwd=build,
+                                 stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=1800)
+            if run.returncode != 0:
+                sys.exit(f"events_win32 ended with status {run.returncode}: {run.stderr}")
+            results["events"] = json.loads(run.stdout)
+        finally:
+            subprocess.run([SESSION, prefix, "stop"], env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL, timeout=60)
+    results["sizes"] = sizes(build, [*exe.items(), ("bare_win32", bare)])
+    json.dump(results, sys.stdout, indent=1)
+    print()
+
+
+if __name__ == "__main__":
+    main()
