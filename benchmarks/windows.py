@@ -55,6 +55,14 @@ class Watcher:
         if not self.d.has_extension(damage.extname):
             raise RuntimeError("the X server has no DAMAGE extension")
         self.d.damage_query_version()
+        # Wine makes input-only windows too, which have no damage, and damage goes with
+        # its window: those errors of the damage extension's requests are expected.
+        ours = self.d.query_extension(damage.extname).major_opcode
+
+        def quiet(error, request):
+            if getattr(error, "major_opcode", None) != ours:
+                print(f"X error: {error}", file=sys.stderr)
+        self.d.set_error_handler(quiet)
         self.root = self.d.screen().root
         self.pid_atom = self.d.intern_atom("_NET_WM_PID")
         self.root.change_attributes(event_mask=X.SubstructureNotifyMask)

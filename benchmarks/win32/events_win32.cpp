@@ -9,11 +9,15 @@
 //   DragOver, which hides the button by name, the drag pointer kept);
 // - DragMove_Roster: one move of dayroster's list dragged across the roster's slots.
 // Each message is sent to the window's procedure (SendMessageW, as the message loop's
-// dispatch hands it over). Under Wine there is no instruction count: each repetition
+// dispatch hands it over). Beside the bare procedure, a reference for the two mouse
+// events: the bare procedure making the system calls the runtime must make for what it
+// promises every handler (the Alt key in the Shift mask, which no mouse message carries;
+// the mouse kept from a press to its release), to show what is the runtime's own work. Under Wine there is no instruction count: each repetition
 // times events in blocks of 64 until `--min-time` seconds are spent, the sides' turns in
 // random order, the window's other messages handled between blocks, outside the time.
 //   events_win32 --folder-of PROGRAM=FOLDER... [--repetitions=N] [--min-time=S]
-// prints {"case": {"runtime": [ns per event, ...], "bare": [...]}, ...} as JSON.
+// prints {"case": {"runtime": [ns per event, ...], "bare": [...], "reference": [...]}, ...}
+// as JSON.
 #include <windows.h>
 
 #include <algorithm>
@@ -139,11 +143,45 @@ struct BarePress {
             GetWindowRect(w, &outer);
             const int x = short(LOWORD(l)), y = short(HIWORD(l));
             const bool inCorner = x < (outer.right - outer.left) / 10.0 && y < (outer.bottom - outer.top) / 10.0;
-            const bool keys = (wp & (MK_SHIFT | MK_CONTROL)) == (MK_SHIFT | MK_CONTROL);
+            // Shift and Ctrl alone: Alt is in no mouse message, the system is asked.
+            const bool keys = (wp & (MK_SHIFT | MK_CONTROL)) == (MK_SHIFT | MK_CONTROL) && GetKeyState(VK_MENU) >= 0;
             if (inCorner && (wp & MK_RBUTTON) && keys) ++me->shown;
             return 0;
         }
         if (message == WM_LBUTTONUP) return 0;
+        return DefWindowProcW(w, message, wp, l);
+    }
+};
+
+// The references: the bare procedures with the runtime's system calls. A move reads Alt;
+// a press and its release read it and keep the mouse between them.
+struct ReferenceMove {
+    int drawn = 0;
+    static LRESULT CALLBACK proc(HWND w, UINT message, WPARAM wp, LPARAM l)
+    {
+        auto* me = self<ReferenceMove>(w, message, l);
+        if (message == WM_MOUSEMOVE && me) {
+            const bool alt = GetKeyState(VK_MENU) < 0;
+            if ((wp & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON)) != MK_RBUTTON || alt) return 0;
+            ++me->drawn;
+            return 0;
+        }
+        return DefWindowProcW(w, message, wp, l);
+    }
+};
+
+struct ReferencePress {
+    int shown = 0;
+    static LRESULT CALLBACK proc(HWND w, UINT message, WPARAM wp, LPARAM l)
+    {
+        auto* me = self<ReferencePress>(w, message, l);
+        if (message == WM_LBUTTONDOWN || message == WM_LBUTTONUP) {
+            const LRESULT r = BarePress::proc(w, message, wp, l);
+            me->shown += GetKeyState(VK_MENU) < 0;
+            if (message == WM_LBUTTONDOWN) SetCapture(w);
+            else ReleaseCapture();
+            return r;
+        }
         return DefWindowProcW(w, message, wp, l);
     }
 };
@@ -196,6 +234,7 @@ LPARAM rosterPoint(long i)
 // -- the harness -------------------------------------------------------------------------
 
 struct Side {
+    explicit Side(std::function<void(long)> f = {}) : step(std::move(f)) {}
     std::function<void(long)> step;  // one event (or press and release)
     std::vector<double> ns;
     long i = 0;
@@ -257,25 +296,28 @@ int main(int argc, char** argv)
     BareMove bareMove;
     BareWindow moveWindow(&BareMove::proc, &bareMove);
 
+    ReferenceMove referenceMove;
+    BareWindow referenceMoveWindow(&ReferenceMove::proc, &referenceMove);
+
     Program<cornernote::Form1> cornernote("cornernote");
     BarePress barePress;
     BareWindow pressWindow(&BarePress::proc, &barePress);
+    ReferencePress referencePress;
+    BareWindow referencePressWindow(&ReferencePress::proc, &referencePress);
 
-    std::map<std::string, std::pair<Side, Side>> cases;
-    cases["MouseMove"] = {
-        {[&](long i) { SendMessageW(mousepaint.hwnd(), WM_MOUSEMOVE, 0, formPoint(i)); }, {}},
-        {[&](long i) { SendMessageW(moveWindow.hwnd, WM_MOUSEMOVE, 0, formPoint(i)); }, {}}};
+    // runtime, bare and (for the mouse events) reference, in that order.
+    std::map<std::string, std::vector<Side>> cases;
+    const auto move = [](HWND w) { return Side([w](long i) { SendMessageW(w, WM_MOUSEMOVE, 0, formPoint(i)); }); };
+    cases["MouseMove"] = {move(mousepaint.hwnd()), move(moveWindow.hwnd), move(referenceMoveWindow.hwnd)};
     // Away from the corner, so no message box opens.
-    const auto pressAt = [](long i) { return formPoint(i) + MAKELPARAM(40, 40); };
-    cases["MousePress"] = {
-        {[&](long i) {
-             SendMessageW(cornernote.hwnd(), WM_LBUTTONDOWN, MK_LBUTTON, pressAt(i));
-             SendMessageW(cornernote.hwnd(), WM_LBUTTONUP, 0, pressAt(i));
-         }, {}},
-        {[&](long i) {
-             SendMessageW(pressWindow.hwnd, WM_LBUTTONDOWN, MK_LBUTTON, pressAt(i));
-             SendMessageW(pressWindow.hwnd, WM_LBUTTONUP, 0, pressAt(i));
-         }, {}}};
+    const auto press = [](HWND w) {
+        return Side([w](long i) {
+            const LPARAM at = formPoint(i) + MAKELPARAM(40, 40);
+            SendMessageW(w, WM_LBUTTONDOWN, MK_LBUTTON, at);
+            SendMessageW(w, WM_LBUTTONUP, 0, at);
+        });
+    };
+    cases["MousePress"] = {press(cornernote.hwnd()), press(pressWindow.hwnd), press(referencePressWindow.hwnd)};
 
     // The drags hold the mouse: one at a time, each side's drag begun for its turn.
     Program<dragbutton::Form1> dragbutton("dragbutton");
@@ -292,12 +334,11 @@ int main(int argc, char** argv)
         bareChild(rosterWindow.hwnd, L"STATIC", L"day", SS_LEFT, 0, {16, top, 97, top + 25});
         bareChild(rosterWindow.hwnd, L"STATIC", L"", SS_LEFT | WS_BORDER, 0, {120, top, 201, top + 25});
     }
-    cases["DragMove_Button"] = {
-        {[&](long i) { SendMessageW(dragbutton.hwnd(), WM_MOUSEMOVE, MK_LBUTTON, formPoint(i)); }, {}},
-        {[&](long i) { SendMessageW(buttonWindow.hwnd, WM_MOUSEMOVE, MK_LBUTTON, formPoint(i)); }, {}}};
-    cases["DragMove_Roster"] = {
-        {[&](long i) { SendMessageW(dayroster.hwnd(), WM_MOUSEMOVE, MK_LBUTTON, rosterPoint(i)); }, {}},
-        {[&](long i) { SendMessageW(rosterWindow.hwnd, WM_MOUSEMOVE, MK_LBUTTON, rosterPoint(i)); }, {}}};
+    const auto drag = [](HWND w, LPARAM (*at)(long)) {
+        return Side([w, at](long i) { SendMessageW(w, WM_MOUSEMOVE, MK_LBUTTON, at(i)); });
+    };
+    cases["DragMove_Button"] = {drag(dragbutton.hwnd(), formPoint), drag(buttonWindow.hwnd, formPoint)};
+    cases["DragMove_Roster"] = {drag(dayroster.hwnd(), rosterPoint), drag(rosterWindow.hwnd, rosterPoint)};
     // Begins (true) or ends a side's drag around its turn.
     const std::map<std::string, std::function<void(bool, bool)>> around = {
         {"DragMove_Button", [&](bool runtime, bool begin) {
@@ -343,13 +384,15 @@ int main(int argc, char** argv)
     for (int r = 0; r < repetitions; ++r) {
         std::shuffle(names.begin(), names.end(), random);
         for (const std::string& name : names) {
-            auto& [runtimeSide, bareSide] = cases[name];
-            std::pair<Side*, bool> turns[] = {{&runtimeSide, true}, {&bareSide, false}};
-            if (random() & 1) std::swap(turns[0], turns[1]);
-            for (auto [side, runtime] : turns) {
+            std::vector<Side>& sides = cases[name];
+            std::vector<std::size_t> turns(sides.size());
+            for (std::size_t k = 0; k < turns.size(); ++k) turns[k] = k;
+            std::shuffle(turns.begin(), turns.end(), random);
+            for (std::size_t k : turns) {
+                const bool runtime = k == 0;
                 const auto a = around.find(name);
                 if (a != around.end()) a->second(runtime, true);
-                side->ns.push_back(repetition(*side, minTime));
+                sides[k].ns.push_back(repetition(sides[k], minTime));
                 if (a != around.end()) a->second(runtime, false);
             }
         }
@@ -363,10 +406,11 @@ int main(int argc, char** argv)
         std::printf("%s\n \"%s\": {", comma, name.c_str());
         comma = ",";
         const char* sep = "";
-        for (const auto& [side, label] : {std::pair{&sides.first, "runtime"}, std::pair{&sides.second, "bare"}}) {
-            std::printf("%s\"%s\": [", sep, label);
+        const char* labels[] = {"runtime", "bare", "reference"};
+        for (std::size_t n = 0; n < sides.size(); ++n) {
+            std::printf("%s\"%s\": [", sep, labels[n]);
             sep = ", ";
-            for (std::size_t k = 0; k < side->ns.size(); ++k) std::printf("%s%.1f", k ? ", " : "", side->ns[k]);
+            for (std::size_t k = 0; k < sides[n].ns.size(); ++k) std::printf("%s%.1f", k ? ", " : "", sides[n].ns[k]);
             std::printf("]");
         }
         std::printf("}");
@@ -374,5 +418,7 @@ int main(int argc, char** argv)
     std::printf("\n}\n");
     std::fflush(stdout);
     DestroyWindow(list);
-    return bareMove.drawn + barePress.shown + bareButton.changes + bareRoster.changes < 0;
+    return bareMove.drawn + barePress.shown + referenceMove.drawn + referencePress.shown + bareButton.changes +
+               bareRoster.changes <
+           0;
 }
