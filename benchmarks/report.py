@@ -270,13 +270,18 @@ the design's twips, the same controls with the same styles, texts and font, the 
 drag icon read from its file where the program reads one, per-monitor DPI aware as the
 programs are; built by the same MinGW build) start in turn, A B A B, {w_pairs} pairs after
 one unmeasured pair, each by `wine` from the program's folder with no arguments. *First
-frame*: from just before exec of `wine` to the first damage the X server reports on the
-program's mapped top-level window (XDamage), as on X11. It is fair to both sides: Wine
-gives a top-level window one X window with no background (the server paints nothing on
-the map) and draws the window and all its controls into one surface that it puts onto
-that X window, so the first damage is the first picture of the window either side's
-drawing made; both sides show their window by the same calls (`ShowWindow`,
-`UpdateWindow`, then the message loop). *Peak working set*: the process's peak resident
+frame*: from just before exec of `wine` to the damage the X server reports (XDamage) that
+completes the first picture of the program's mapped top-level window. Wine gives a
+top-level window one X window with no background (the server paints nothing on the map)
+and draws the window and all its controls into one surface that it puts onto that X
+window in pieces: the frame and the form's background as the window is mapped, the
+controls still black, then each control as it has painted, a few milliseconds apart;
+then nothing until a text box's caret blinks, half a second later. The first frame is
+the last damage of that first burst, the one after which none comes for 100 ms. On X11
+the toolkit puts the whole window at once, so there it is the first damage. It is the
+same point for both sides: both show their window by the same calls (`ShowWindow`,
+`UpdateWindow`, then the message loop), and Wine puts what either has drawn the same way.
+*Peak working set*: the process's peak resident
 set (`VmHWM`, which is what Wine reports as its `PeakWorkingSetSize`), once its start-up
 is over, read from outside alike for both. Median (min–max); the ratio is of the medians,
 with the range of the pairs' own ratios. Sizes in kB (1000 bytes): as built (RelWithDebInfo,

@@ -8,11 +8,14 @@ that no start pays for them), it starts each program of programs.cmake and its b
 Win32 window (benchmarks/win32/bare_win32.cpp) in turn, A B A B, PAIRS times (default
 20, after one unmeasured pair), from the program's folder with no arguments. For each
 start, measured alike on both sides:
-- first frame: from just before exec of wine to the first damage the X server reports on
-  the program's mapped top-level window (XDamage), as benchmarks/startup.py does on X11.
-  Wine makes one X window for a top-level window, with no background of its own (the
-  server paints nothing on the map), and draws the window and its controls into one
-  surface it puts onto that X window: the first damage is that surface's first put;
+- first frame: from just before exec of wine to the damage that completes the first
+  picture of the program's mapped top-level window (XDamage), as benchmarks/startup.py
+  sees the first frame on X11. Wine makes one X window for a top-level window, with no
+  background of its own (the server paints nothing on the map), and draws the window and
+  its controls into one surface that it puts onto that X window in pieces: the frame and
+  the form's background as the window is mapped, then each control as it has painted, a
+  few milliseconds apart. The first picture is whole at the last of them, the damage
+  after which none comes for QUIET seconds;
 - peak working set: the process's peak resident set (VmHWM), once its start-up is over
   (its processor time stands still), which is what Wine reports as the process's
   PeakWorkingSetSize.
@@ -44,6 +47,9 @@ from Xlib.ext import damage  # noqa: E402
 
 SESSION = os.path.join(HERE, "..", "tests", "windows", "wine-session")
 STRIP = "x86_64-w64-mingw32-strip"
+# Wine puts a window's first picture onto the X window in pieces, a few milliseconds apart;
+# after the last nothing comes until a text box's caret blinks (half a second).
+QUIET = 0.1
 
 
 class Watcher:
@@ -76,8 +82,10 @@ class Watcher:
         return p.value[0] if p and len(p.value) else None
 
     def first_frame(self, started, proc, timeout=TIMEOUT):
-        """Seconds from `started` to the first damage on a mapped top-level window of `proc`."""
+        """Seconds from `started` to the last damage of the first burst on a mapped top-level
+        window of `proc`: the damage after which none comes for QUIET seconds."""
         damages, mapped = {}, set()
+        window, last = None, None
         deadline = time.monotonic() + timeout
         try:
             while True:
@@ -90,15 +98,20 @@ class Watcher:
                     elif e.type == X.MapNotify and e.event.id == self.root.id:
                         mapped.add(e.window.id)
                     elif e.type == self.d.extension_event.DamageNotify:
-                        if e.drawable.id in mapped and self.owner(e.drawable.id) == proc.pid:
-                            return now - started
-                        self.d.damage_subtract(e.damage)  # before the map, or not the program's
+                        if window is None and e.drawable.id in mapped and self.owner(e.drawable.id) == proc.pid:
+                            window = e.drawable.id
+                        if e.drawable.id == window:
+                            last = now
+                        # Before the map, not the program's, or seen: the next damage is news.
+                        self.d.damage_subtract(e.damage)
                         self.d.flush()
+                if last is not None and time.monotonic() - last > QUIET:
+                    return last - started
                 if proc.poll() is not None:
                     raise RuntimeError(f"{proc.args} ended with status {proc.returncode} before its first frame")
                 if time.monotonic() > deadline:
                     raise TimeoutError(f"no frame from {proc.args} in {timeout:.0f} s")
-                select.select([self.d.fileno()], [], [], 0.05)
+                select.select([self.d.fileno()], [], [], 0.01)
         finally:
             for d in damages.values():
                 try:
