@@ -487,15 +487,15 @@ runtime's text and freed before the handler runs.
   received and `Text2.Text` its own copy. A text is now storage its holders share and
   never change (values, text properties, the data object), and the program gives
   `Text2.Text` the value `GetData` returns instead of a String copied from it.
-- Peak working set on Windows, under Wine: 27.6 to 35.1 MiB against the bare windows'
-  25.0 to 25.3 (1.10 to 1.40 ×). The executables carried their debug information (8 to
+- Peak working set on Windows, under Wine: 26.9 to 34.6 MiB against the bare windows'
+  24.4 to 24.6 (1.10 to 1.41 ×, 2 pairs). The executables carried their debug information (8 to
   10 MB) in sections of their image, which a PE loader loads: Wine reads the sections it
   cannot map (those not aligned to a page in the file) into memory at every start. The
   build now moves it into `NAME.debug` beside the executable, which debuggers find by the
   link the executable keeps.
 - Mouse press on Windows, cornernote: the form asked the system at each press and release
-  who held the mouse (`GetCapture`, a round trip to Wine's server each); it now knows
-  what it took, and hears when it loses it (`WM_CAPTURECHANGED`).
+  who held the mouse (`GetCapture`), two of the seven round trips to Wine's server a click
+  took; it now knows what it took, and hears when it loses it (`WM_CAPTURECHANGED`).
 - Mouse press, cornernote: 114 µs against 0.74 µs bare: `Width` and `Height` asked the X
   server for the window's geometry and frame at every read, two round trips each. The
   outer size is now kept until the window's next configure or property event.
