@@ -281,13 +281,13 @@ the last damage of that first burst, the one after which none comes for 100 ms. 
 the toolkit puts the whole window at once, so there it is the first damage. It is the
 same point for both sides: both show their window by the same calls (`ShowWindow`,
 `UpdateWindow`, then the message loop), and Wine puts what either has drawn the same way.
-*Peak working set*: the process's peak resident
-set (`VmHWM`, which is what Wine reports as its `PeakWorkingSetSize`), once its start-up
-is over, read from outside alike for both. Median (min–max); the ratio is of the medians,
+*Peak working set*: the process's peak resident set (`VmHWM`, which is what Wine reports
+as its `PeakWorkingSetSize`), once its start-up is over, read from outside alike for both. Median (min–max); the ratio is of the medians,
 with the range of the pairs' own ratios. Sizes in kB (1000 bytes): as built (RelWithDebInfo,
 its debug information in `NAME.debug` beside it) and stripped; the bare window's
-executable is {bare['built'] / 1000:.0f} kB as built, {bare['stripped'] / 1000:.0f} kB stripped. Most
-of a start is Wine's own (its loader, its DLLs, its server): a bare window takes as long.
+executable is {bare['built'] / 1000:.0f} kB as built, {bare['stripped'] / 1000:.0f} kB stripped.
+Most of a start is Wine's own (its loader, its DLLs, its server): a bare window takes as
+long.
 
 | program | first frame, ms: formrt | bare Win32 | ratio (pairs) | peak working set, MiB: formrt | bare Win32 | ratio (pairs) | within 1.05 × | size as built, kB | stripped, kB |
 |---|---|---|---|---|---|---|---|---|---|
@@ -311,14 +311,17 @@ it), and a press keeps the mouse until its release (`SetCapture`, `ReleaseCaptur
 Where a mouse event's time goes under Wine: each of those system calls is a round trip to
 Wine's server (`GetKeyState`, `SetCapture`, `ReleaseCapture`, which then sends the system a
 mouse move, as Windows does), {trip:.1f} µs each on this machine as loaded (the reference's
-move less the bare one), against the half a microsecond the whole bare procedure takes. The bare move over mousepaint makes none:
+move less the bare one), against the half a microsecond the whole bare procedure takes.
+The bare move over mousepaint makes none:
 its handler looks at the buttons alone, which the message carries; the runtime must read
-Alt for any handler, as every toolkit on Windows does, and a press and release on cornernote
+Alt for any handler, as a window procedure must that tells Alt in a mouse event, and a
+press and release on cornernote
 take five round trips (Alt at the press and at the release, the mouse kept and let go, the
 move the release sends) where the bare procedure makes none unless Shift and Ctrl are held.
 Beside the reference the runtime takes {own[0]:.2f} to {own[1]:.2f} × its time. Later Wine answers
 `GetKeyState` from memory it shares with the server, as Windows answers it from the
-thread's own state: there the cost is the runtime's own. A drag's move makes the same calls
+thread's own state: there a move should cost about the runtime's own work (not measured
+here). A drag's move makes the same calls
 on both sides (`SetCursor` keeps the drag pointer), so there the ratio is the runtime's.
 """
     return text, w_ok, e_ok, w_stderr
