@@ -14,7 +14,8 @@
 //   folders             {"programs", "common programs", "temp"}: the Start menu's folders
 //                       of the user and of all users, the user's temporary folder
 //   processes           the session's processes: [{"pid", "exe"}]
-// An icon is {"width", "height", "rgba": its pixels in hex, top row first}. (A window's
+// An icon is {"width", "height", "rgba": its pixels in hex, "mask": 1 for each pixel its
+// mask makes transparent, 0 for the others; top row first}. (A window's
 // icons are read from the X server: Wine answers no other process's WM_GETICON.)
 // A form's rectangle is its client area; a control's, its whole window.
 #include <windows.h>
@@ -219,8 +220,11 @@ std::string iconJson(HICON icon)
         std::vector<unsigned char> bgra(std::size_t(bitmap.bmWidth) * std::size_t(bitmap.bmHeight) * 4);
         const HDC dc = GetDC(nullptr);
         const int rows = GetDIBits(dc, info.hbmColor, 0, UINT(bitmap.bmHeight), bgra.data(), &bi, DIB_RGB_COLORS);
-        ReleaseDC(nullptr, dc);
-        if (rows == bitmap.bmHeight) {
+        // The mask, read the same way: white where the pixel is transparent.
+        std::vector<unsigned char> mask(bgra.size());
+        const bool masked = info.hbmMask && GetDIBits(dc, info.hbmMask, 0, UINT(bitmap.bmHeight), mask.data(), &bi,
+                                                      DIB_RGB_COLORS) == bitmap.bmHeight;
+        if (rows == bitmap.bmHeight && masked) {
             static const char digits[] = "0123456789abcdef";
             std::string hex;
             hex.reserve(bgra.size() * 2);
@@ -229,9 +233,12 @@ std::string iconJson(HICON icon)
                     hex += digits[bgra[i + c] >> 4];
                     hex += digits[bgra[i + c] & 15];
                 }
+            std::string transparent;
+            for (std::size_t i = 0; i < mask.size(); i += 4) transparent += mask[i] ? '1' : '0';
             out = "{\"width\":" + std::to_string(bitmap.bmWidth) + ",\"height\":" + std::to_string(bitmap.bmHeight) +
-                  ",\"rgba\":\"" + hex + "\"}";
+                  ",\"rgba\":\"" + hex + "\",\"mask\":\"" + transparent + "\"}";
         }
+        ReleaseDC(nullptr, dc);
     }
     if (info.hbmColor) DeleteObject(info.hbmColor);
     if (info.hbmMask) DeleteObject(info.hbmMask);

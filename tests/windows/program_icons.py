@@ -27,7 +27,13 @@ def check_file_icon(test, inspector, program, exe, size):
     """The executable's icon at size (its resource's own image of it) is the drawing."""
     shown = inspector.ask(f"file-icon {size} {exe}")
     test.assertIsNotNone(shown, f"no icon of {size} pixels in {exe}")
-    test.assertTrue(same_image(image(shown), drawn(program, size)), f"{exe}'s icon at {size} pixels")
+    picture = drawn(program, size)
+    test.assertTrue(same_image(image(shown), picture), f"{exe}'s icon at {size} pixels")
+    # Where the system draws without alpha, the mask leaves out the clear pixels alone (the
+    # bitmaps' masks are the build's; the system makes a PNG's, at 256 pixels, itself).
+    if size < 256:
+        clear = "".join("1" if p[3] == 0 else "0" for row in picture[2] for p in row)
+        test.assertEqual(shown["mask"], clear, f"{exe}'s icon's mask at {size} pixels")
 
 
 def check_window_icons(test, screen, window, program, scale):
