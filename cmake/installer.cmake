@@ -12,8 +12,10 @@ set(CPACK_GENERATOR NSIS64)
 set(CPACK_PACKAGE_NAME formrt)
 set(CPACK_PACKAGE_VENDOR formrt)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Small one-window desktop programs on the formrt forms runtime")
-set(CPACK_PACKAGE_DESCRIPTION_FILE ${CMAKE_SOURCE_DIR}/desktop/copyright)
+# The licence page shows the copyright note; CPack's own texts stand in for these
+# otherwise, naming CPack.
 set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_SOURCE_DIR}/desktop/copyright)
+set(CPACK_PACKAGE_DESCRIPTION_FILE ${CMAKE_SOURCE_DIR}/desktop/copyright)
 set(CPACK_RESOURCE_FILE_README ${CMAKE_SOURCE_DIR}/desktop/copyright)
 set(CPACK_RESOURCE_FILE_WELCOME ${CMAKE_SOURCE_DIR}/desktop/copyright)
 set(CPACK_PACKAGE_INSTALL_DIRECTORY formrt)
@@ -23,9 +25,9 @@ set(CPACK_PACKAGE_FILE_NAME formrt-${PROJECT_VERSION}-win64)
 set(FORMRT_INSTALLER ${CMAKE_BINARY_DIR}/${CPACK_PACKAGE_FILE_NAME}.exe)
 set(CPACK_NSIS_PACKAGE_NAME formrt)
 set(CPACK_NSIS_DISPLAY_NAME "formrt ${PROJECT_VERSION}")
+# A 64-bit installer, as the programs are: a 64-bit system need not run 32-bit programs.
 # The line at the foot of each page says whose installer it is (CPACK_NSIS_BRANDING_TEXT
 # would add /TRIM, which makensis refuses off Windows).
-# A 64-bit installer, as the programs are: a 64-bit system need not run 32-bit programs.
 set(CPACK_NSIS_DEFINES "Target amd64-unicode\nBrandingText \"formrt ${PROJECT_VERSION}\"")
 set(CPACK_NSIS_INSTALLED_ICON_NAME Uninstall.exe)
 set(CPACK_NSIS_MANIFEST_DPI_AWARE ON)
@@ -39,6 +41,7 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_NSIS_CREATE_ICONS_EXTRA "")
 set(CPACK_NSIS_DELETE_ICONS_EXTRA "")
 foreach(name IN LISTS programs)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/desktop/${name}.desktop)
   file(STRINGS ${CMAKE_SOURCE_DIR}/desktop/${name}.desktop title REGEX "^Name=" LIMIT_COUNT 1)
   string(REGEX REPLACE "^Name=" "" title "${title}")
   if(title STREQUAL "")
@@ -60,13 +63,9 @@ include(CPack)
 find_program(FORMRT_MAKENSIS makensis)
 if(FORMRT_MAKENSIS)
   get_property(pictures GLOBAL PROPERTY FORMRT_PICTURES)
-  set(installed ${programs} ${pictures})
-  foreach(name IN LISTS programs)
-    list(APPEND installed ${CMAKE_SOURCE_DIR}/desktop/${name}.desktop)
-  endforeach()
   add_custom_command(OUTPUT ${FORMRT_INSTALLER}
     COMMAND ${CMAKE_CPACK_COMMAND} --config ${CMAKE_BINARY_DIR}/CPackConfig.cmake -B ${CMAKE_BINARY_DIR}
-    DEPENDS ${installed} ${CMAKE_SOURCE_DIR}/desktop/copyright ${CMAKE_BINARY_DIR}/CPackConfig.cmake
+    DEPENDS ${programs} ${pictures} ${CMAKE_SOURCE_DIR}/desktop/copyright ${CMAKE_BINARY_DIR}/CPackConfig.cmake
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
     COMMENT "Making the installer ${FORMRT_INSTALLER}")
   add_custom_target(installer ALL DEPENDS ${FORMRT_INSTALLER})

@@ -36,9 +36,7 @@ def menu_name(program):
 class InstallerTest(desktop.ScreenTest):
     def setUp(self):
         super().setUp()
-        self.installer = os.environ.get("E2E_WINE_INSTALLER", "")
-        if not os.path.isfile(self.installer):
-            self.skipTest(f"no installer at {self.installer!r}: makensis (Debian's nsis) makes it in the build")
+        self.installer = os.environ["E2E_WINE_INSTALLER"]
         self.inspector = self.screen.inspector
         # A folder of this test's own on the prefix's drive C: (the installer asks for the
         # volume of the drive it installs on, which Wine cannot tell of drive Z:, the host's
@@ -154,4 +152,8 @@ class InstallerTest(desktop.ScreenTest):
 
 
 if __name__ == "__main__":
+    if not os.path.isfile(os.environ.get("E2E_WINE_INSTALLER", "")):
+        print(f"skipped: no installer at {os.environ.get('E2E_WINE_INSTALLER')!r}: the Windows build makes it "
+              "where makensis (Debian's nsis) is installed", flush=True)
+        sys.exit(77)
     desktop.main(globals())
