@@ -8,7 +8,9 @@
 //                        "states": [...], "children": [ID, ...]}
 //   file-icon SIZE PATH the icon an executable's resources give at SIZE pixels, or null
 //   link PATH           a shortcut: {"target", "arguments", "folder", "icon", "index"}
-//   key ROOT\PATH       a registry key (ROOT: HKLM or HKCU): {"keys": [...], "values": {NAME: text}}
+//   key ROOT\PATH       a registry key (ROOT: HKLM or HKCU; a PATH of "Uninstall\..." lies in
+//                       the system's list of installed programs, REGSTR_PATH_UNINSTALL):
+//                       {"keys": [...], "values": {NAME: text}}
 //                       (the values that hold text, a list's strings a line each), or null
 //                       where there is none
 //   folders             {"programs", "common programs", "temp"}: the Start menu's folders
@@ -19,6 +21,7 @@
 // icons are read from the X server: Wine answers no other process's WM_GETICON.)
 // A form's rectangle is its client area; a control's, its whole window.
 #include <windows.h>
+#include <regstr.h>
 #include <shlobj.h>
 #include <shobjidl.h>
 #include <tlhelp32.h>
@@ -298,10 +301,11 @@ std::string key(const std::string& path)
     const std::size_t slash = path.find('\\');
     const std::string root = path.substr(0, slash);
     const HKEY base = root == "HKLM" ? HKEY_LOCAL_MACHINE : root == "HKCU" ? HKEY_CURRENT_USER : nullptr;
+    if (!base || slash == std::string::npos) return "null";
+    std::wstring sub = wide(path.substr(slash + 1));
+    if (sub.rfind(L"Uninstall\\", 0) == 0) sub = std::wstring(REGSTR_PATH_UNINSTALL) + sub.substr(9);
     HKEY k = nullptr;
-    if (!base || slash == std::string::npos ||
-        RegOpenKeyExW(base, wide(path.substr(slash + 1)).c_str(), 0, KEY_READ | KEY_WOW64_64KEY, &k) != ERROR_SUCCESS)
-        return "null";
+    if (RegOpenKeyExW(base, sub.c_str(), 0, KEY_READ | KEY_WOW64_64KEY, &k) != ERROR_SUCCESS) return "null";
     std::string keys, values;
     wchar_t name[16384];
     for (DWORD i = 0;; ++i) {

@@ -21,10 +21,11 @@ from programs import PICTURES  # noqa: E402
 SOURCE_DIR = os.path.join(HERE, "..", "..")
 BIN_DIR = None  # set by desktop.main from the command line
 NAME, VERSION = "formrt", "0.1.0"
-# Where a system keeps what its Add or Remove Programs list shows.
-UNINSTALL_KEY = r"Software\Microsoft\Windows\CurrentVersion\Uninstall" + "\\" + NAME
+# The installer's entry in the system's list of installed programs (the inspector finds
+# that list's key).
+UNINSTALL_KEY = "Uninstall\\" + NAME
 # The installer's own key: the vendor's, then the product's.
-OWN_KEY = r"Software" + "\\" + NAME
+OWN_KEY = "Software\\" + NAME
 
 
 def menu_name(program):
