@@ -266,9 +266,10 @@ private Xvfb, in a Wine prefix and server of the benchmark's own, the server per
 Wine's helpers started by one program run before the first start, as the Windows tests run
 (`tests/windows/wine-session`). Each program of `programs.cmake` and its bare Win32 window
 (`benchmarks/win32/bare_win32.cpp`: on user32 and gdi32 alone, the same client area from
-the design's twips, the same controls with the same styles, texts and font, the same
-drag icon read from its file where the program reads one, per-monitor DPI aware as the
-programs are; built by the same MinGW build) start in turn, A B A B, {w_pairs} pairs after
+the design's twips, the same controls with the same styles, texts and font, the
+program's own icon as its window class's big and small icon, the same drag icon read from
+its file where the program reads one, per-monitor DPI aware as the programs are; built
+by the same MinGW build) start in turn, A B A B, {w_pairs} pairs after
 one unmeasured pair, each by `wine` from the program's folder with no arguments. *First
 frame*: from just before exec of `wine` to the damage the X server reports (XDamage) that
 completes the first picture of the program's mapped top-level window. Wine gives a

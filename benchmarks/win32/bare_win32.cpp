@@ -1,5 +1,5 @@
 // The five programs' windows written straight on user32 and gdi32, with no runtime: the
-// same client area, controls, styles, texts, font and pictures as the Win32 layer makes,
+// same client area, controls, styles, texts, font, icon and pictures as the Win32 layer makes,
 // for benchmarks/startup_windows.py to measure the programs against under Wine.
 // `bare_win32 PROGRAM`, started in the program's own folder (its pictures); `--names`
 // lists them. What the programs do on input is left out: start-up is what they are
@@ -112,7 +112,13 @@ int main(int argc, char** argv)
     c.cbSize = sizeof c;
     c.lpfnWndProc = windowProc;
     c.hInstance = instance;
-    c.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(1));
+    // The program's icon, at the sizes the system shows a big and a small one.
+    wchar_t icon[64] = L"";
+    MultiByteToWideChar(CP_UTF8, 0, program, -1, icon, 64);
+    c.hIcon = static_cast<HICON>(LoadImageW(instance, icon, IMAGE_ICON, GetSystemMetricsForDpi(SM_CXICON, dpi),
+                                            GetSystemMetricsForDpi(SM_CXICON, dpi), LR_DEFAULTCOLOR));
+    c.hIconSm = static_cast<HICON>(LoadImageW(instance, icon, IMAGE_ICON, GetSystemMetricsForDpi(SM_CXSMICON, dpi),
+                                              GetSystemMetricsForDpi(SM_CXSMICON, dpi), LR_DEFAULTCOLOR));
     c.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     c.lpszClassName = L"bare.Form";
     RegisterClassExW(&c);
