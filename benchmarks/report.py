@@ -189,7 +189,8 @@ def windows_rows(windows):
     startup, sizes = windows["startup"], windows["sizes"]
     for program, sides in startup.items():
         cells, ok = [], True
-        for measure, scale, fmt in (("first_frame_ms", 1, "{:.0f}"), ("peak_rss_kib", 1 / 1024, "{:.1f}")):
+        for measure, scale, fmt in (("first_frame_ms", 1, "{:.0f}"), ("cpu_ms", 1, "{:.0f}"),
+                                    ("peak_rss_kib", 1 / 1024, "{:.1f}")):
             a = [x[measure] * scale for x in sides["runtime"]]
             b = [x[measure] * scale for x in sides["bare"]]
             ratio = statistics.median(a) / statistics.median(b)
@@ -212,6 +213,7 @@ def windows_table_rows(windows):
     s_rows, e_rows = [], []
     for program, sides in windows["startup"].items():
         for measure, unit, scale in (("first_frame_ms", "first frame, ms", 1),
+                                     ("cpu_ms", "processor time to start, ms", 1),
                                      ("peak_rss_kib", "peak working set, MiB", 1 / 1024)):
             a = [x[measure] * scale for x in sides["runtime"]]
             b = [x[measure] * scale for x in sides["bare"]]
@@ -282,6 +284,9 @@ the last damage of that first burst, the one after which none comes for 100 ms. 
 the toolkit puts the whole window at once, so there it is the first damage. It is the
 same point for both sides: both show their window by the same calls (`ShowWindow`,
 `UpdateWindow`, then the message loop), and Wine puts what either has drawn the same way.
+*Processor time to start*: what the process's threads ran until its start-up was over
+(its processor time stands still; `/proc/PID/task/*/schedstat`), which the machine's load
+moves far less than the first frame: Wine counts no instructions under callgrind.
 *Peak working set*: the process's peak resident set (`VmHWM`, which is what Wine reports
 as its `PeakWorkingSetSize`), once its start-up is over, read from outside alike for both. Median (min–max); the ratio is of the medians,
 with the range of the pairs' own ratios. Sizes in kB (1000 bytes): as built (RelWithDebInfo,
@@ -290,8 +295,8 @@ executable is {bare['built'] / 1000:.0f} kB as built, {bare['stripped'] / 1000:.
 Most of a start is Wine's own (its loader, its DLLs, its server): a bare window takes as
 long.
 
-| program | first frame, ms: formrt | bare Win32 | ratio (pairs) | peak working set, MiB: formrt | bare Win32 | ratio (pairs) | within 1.05 × | size as built, kB | stripped, kB |
-|---|---|---|---|---|---|---|---|---|---|
+| program | first frame, ms: formrt | bare Win32 | ratio (pairs) | processor time to start, ms: formrt | bare Win32 | ratio (pairs) | peak working set, MiB: formrt | bare Win32 | ratio (pairs) | within 1.05 × | size as built, kB | stripped, kB |
+|---|---|---|---|---|---|---|---|---|---|---|---|---|
 """ + "\n".join(w_rows) + f"""
 
 The mouse's paths (`benchmarks/win32/events_win32.cpp`), each message sent to the window's

@@ -18,7 +18,9 @@ start, measured alike on both sides:
   after which none comes for QUIET seconds;
 - peak working set: the process's peak resident set (VmHWM), once its start-up is over
   (its processor time stands still), which is what Wine reports as the process's
-  PeakWorkingSetSize.
+  PeakWorkingSetSize;
+- processor time to start: what the process's threads ran until then (schedstat), which
+  the machine's load moves far less than the time to the first frame.
 Then the mouse's paths (benchmarks/win32/events_win32.cpp), REPETITIONS (default 20)
 interleaved repetitions in one process, and each executable's size, as built and stripped.
 Prints one JSON object: {"startup": ..., "events": ..., "sizes": ...}.
@@ -123,6 +125,15 @@ class Watcher:
                 self.d.next_event()
 
 
+def cpu_ms(pid):
+    """Processor time the process's threads have run, in ms (schedstat: nanoseconds)."""
+    total = 0
+    for task in os.listdir(f"/proc/{pid}/task"):
+        with open(f"/proc/{pid}/task/{task}/schedstat") as f:
+            total += int(f.read().split()[0])
+    return total / 1e6
+
+
 def wine_env(base, prefix):
     env = dict(base)
     # As tests/windows/wine-session sets them.
@@ -139,11 +150,12 @@ def measure(screen, watcher, argv, cwd, env):
         frame = watcher.first_frame(started, proc)
         settle(proc.pid)
         peak = peak_rss_kib(proc.pid)
+        cpu = cpu_ms(proc.pid)
         # Wine ends the process as a system's process ends; what it said before is kept.
         os.kill(proc.pid, signal.SIGTERM)
         proc.wait(TIMEOUT)
         err = proc.stderr.read().decode(errors="replace")
-        return {"first_frame_ms": frame * 1000, "peak_rss_kib": peak, "stderr": err}
+        return {"first_frame_ms": frame * 1000, "peak_rss_kib": peak, "cpu_ms": cpu, "stderr": err}
     finally:
         screen._stop(proc)
         screen._procs.remove(proc)
