@@ -3,6 +3,7 @@
 // request line on standard input:
 //   top                 the shown top-level windows: [{"id", "xid", "class"}]
 //   close ID            where a top-level window's close button is: [x, y, width, height]
+//   move ID X Y         moves a top-level window's frame to X, Y of the screen: true once done
 //   char ID OFFSET      where a text box shows one character (OFFSET in its text with line
 //                       feeds): [left, top, right] on the screen; null where it shows none
 //   node ID             one window ("HWND") or list entry ("HWND:INDEX"):
@@ -236,6 +237,17 @@ std::string character(const std::string& request)
     return "[" + std::to_string(left.x) + "," + std::to_string(left.y) + "," + std::to_string(right.x) + "]";
 }
 
+std::string moveWindow(const std::string& request)
+{
+    std::size_t used = 0;
+    const HWND w = reinterpret_cast<HWND>(std::uintptr_t(std::stoull(request, &used)));
+    std::size_t more = 0;
+    const int x = std::stoi(request.substr(used), &more);
+    const int y = std::stoi(request.substr(used + more));
+    if (!IsWindow(w)) return "null";
+    return SetWindowPos(w, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE) ? "true" : "false";
+}
+
 }  // namespace
 
 int main()
@@ -249,6 +261,8 @@ int main()
                 reply = top();
             else if (line.rfind("close ", 0) == 0)
                 reply = closeButton(line.substr(6));
+            else if (line.rfind("move ", 0) == 0)
+                reply = moveWindow(line.substr(5));
             else if (line.rfind("char ", 0) == 0)
                 reply = character(line.substr(5));
             else if (line.rfind("node ", 0) == 0)
