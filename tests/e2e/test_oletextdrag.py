@@ -135,8 +135,11 @@ WAYLAND_NO_KEYS = ("sway chooses a drag's action without the keys held, and the 
 
 # What differs under Wine.
 WINE_NO_SOURCE = "Wine is no XDND source: a drag from a Wine window onto an X11 program ends with DROPEFFECT_NONE"
-WINE_NO_DELETE = ("Wine's XDND target does not ask the source to delete what it moved (XDND's DELETE), "
-                  "so a GTK source keeps its text")
+WINE_NO_MOVE = ("Wine's XDND target tells the source no action in its XdndFinished and asks it to delete "
+                "nothing, so a GTK source keeps what it moved")
+WINE_ZENITY = ("a drag from zenity's text view aborts the Wine program it enters (a double free in Wine 8's "
+               "reading of the drag's formats at XdndEnter, before any drop target is asked); the tests' "
+               "GTK drag source brings X11 text to Text2 instead")
 
 
 def x11_only(screen, reason):
@@ -502,6 +505,7 @@ class PlatformChoiceTest(ScreenTest):
 
 class WithAnotherProgramTest(ScreenTest):
     def test_text_from_zenity_replaces_all_of_text2(self):
+        not_on_wine(self.screen, WINE_ZENITY)
         app = self.start_program()
         app.type_into(app.text2, "hello")
         text = "Текст из другой программы,\nв три строки\nи с ё\n"
@@ -514,6 +518,7 @@ class WithAnotherProgramTest(ScreenTest):
 
     def test_a_move_from_a_gtk_program_takes_the_text_out_of_it_and_a_copy_leaves_it(self):
         not_on_wayland(self.screen, "on Wayland the compositor tells the source what the drop did")
+        not_on_wine(self.screen, WINE_NO_MOVE)
         app = self.start_program()
         text = "из GTK"
         # GTK's sources delete what they moved when the target asks them to, before it
@@ -733,13 +738,13 @@ class PeersTest(ScreenTest):
         return found
 
     def test_with_zenity(self):
+        not_on_wine(self.screen, WINE_NO_SOURCE + "; " + WINE_ZENITY)
         app = self.start_program()
         self.program_pid = app.program.pid
         for peer, gdk in self.peers():
             self.screen.env["GDK_BACKEND"] = gdk
             for keys in (self.MOVE, self.COPY):
                 with self.subTest(f"Text1 to {peer}", keys=keys):
-                    not_on_wine(self.screen, WINE_NO_SOURCE)
                     zenity, window, view = self.start_zenity("зенити:")
                     self.screen.click(*app.text1.extents().center)
                     self.screen.key(*CLEAR)
@@ -758,7 +763,8 @@ class PeersTest(ScreenTest):
                     text = "из зенити"
                     zenity, window, view = self.start_zenity(text)
                     self.select_all_in(zenity, view)
-                    app.text2.acc.clear_cache()
+                    if hasattr(app.text2, "acc"):
+                        app.text2.acc.clear_cache()
                     xdnd_drag(self.screen, char_point(view, 3), app.text2.extents().center, keys)
                     arrived = self.settled(app.text2.text, text, "Text2 to hold the text") == text
                     source = self.settled(view.text, text if keys else "", "zenity to settle")
@@ -789,6 +795,72 @@ class PeersTest(ScreenTest):
                     self.record(case, keys, arrived, source, "keep dragged", "keep ", target.text())
         self.assertStillRunning(app)
         self.assertStillRunning(other)
+
+
+
+class OlePeersTest(ScreenTest):
+    """On the Windows build: drags into Text2 from the tests' own OLE drag source
+    (tests/windows/ole_peer.cpp) and from an X11 program, which Wine hands over as OLE drops.
+    Text1's drags onto the tests' own OLE drop target are
+    WithAnotherProgramTest.test_a_move_takes_the_text_out_of_text1_only_when_the_target_took_it."""
+
+    def setUp(self):
+        super().setUp()
+        if self.screen.backend != "wine":
+            self.skipTest("the tests' own OLE peers run on the Windows build")
+
+    def start_ole_source(self, text, mode):
+        path = os.path.join(self.screen.tmp, f"ole-{time.monotonic_ns()}.txt")
+        with open(path, "w", encoding="utf-8") as f:
+            f.write(text)
+        source = self.screen.start(os.environ["E2E_WINE_OLE_PEER"], "source", "Z:" + path, mode)
+        self.addCleanup(source.stop)
+        return source, source.window()
+
+    def test_text_from_an_ole_source_replaces_all_of_text2_and_ctrl_alone_copies(self):
+        app = self.start_program()
+        cases = [  # the source's format, what it offers, keys held at the drop, the effect it is told
+            ("CF_UNICODETEXT", "unicode", "Текст из OLE,\nв две строки", (), "move"),
+            ("CF_UNICODETEXT", "unicode", "Текст из OLE", ("ctrl",), "copy"),
+            ("CF_UNICODETEXT", "unicode", "Текст из OLE", ("shift", "ctrl"), "move"),
+            ("CF_TEXT", "ansi", "café naïve", (), "move"),
+            ("CF_TEXT", "ansi", "café naïve", ("ctrl",), "copy"),
+        ]
+        for what, mode, text, keys, effect in cases:
+            with self.subTest(what, keys=keys):
+                self.screen.click(*app.text2.extents().center)
+                self.screen.key(*CLEAR)
+                app.type_into(app.text2, "hello")
+                source, window = self.start_ole_source(text, mode)
+                xdnd_drag(self.screen, window.extents().center, app.text2.extents().center, keys)
+                wait_until(lambda: "end:" in source.stdout(), "the drag to end")
+                self.waitForText(app.text2, text, "Text2 to hold the dropped text")
+                self.assertEqual(source.stdout().splitlines(), [f"end: {effect}"])
+                source.stop()
+        self.assertStillRunning(app)
+
+    def test_data_that_never_comes_leaves_text2_and_the_source_is_told_none(self):
+        app = self.start_program()
+        app.type_into(app.text2, "hello")
+        source, window = self.start_ole_source("never read", "unreadable")
+        xdnd_drag(self.screen, window.extents().center, app.text2.extents().center)
+        wait_until(lambda: "end:" in source.stdout(), "the drag to end")
+        self.assertEqual(source.stdout().splitlines(), ["end: none"])
+        app.program.sync()
+        self.assertEqual(app.text2.text(), "hello")
+        self.assertStillRunning(app)
+
+    def test_text_from_an_x11_program_replaces_all_of_text2(self):
+        app = self.start_program()
+        app.type_into(app.text2, "hello")
+        text = "Текст из X11,\nв две строки"
+        source, handle = self.start_drag_source(text.encode(), "UTF8_STRING")
+        xdnd_drag(self.screen, handle.extents().center, app.text2.extents().center)
+        wait_until(lambda: "end:" in source.stdout(), "the drag to end")
+        self.waitForText(app.text2, text, "Text2 to hold the X11 program's text")
+        self.assertNotIn("failed:", source.stdout())
+        self.assertEqual(app.text1.text(), "")
+        self.assertStillRunning(app)
 
 
 if __name__ == "__main__":
