@@ -7,7 +7,7 @@
 //       takes drags of text: over it, it asks for a copy, a move, or what the keys say
 //       (Ctrl a copy, else a move); at the drop it reads the text and prints "took: TEXT",
 //       or refuses it unread and prints "refused".
-// Its window, "ole peer", stands at 400,300 of the screen.
+// Its window, "ole peer", stands 20 pixels from the screen's right edge, 300 from its top.
 #include <windows.h>
 #include <ole2.h>
 #include <shlobj.h>
@@ -236,8 +236,10 @@ int main(int argc, char** argv)
     c.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
     c.lpszClassName = L"ole peer";
     RegisterClassW(&c);
-    const HWND w = CreateWindowExW(0, L"ole peer", L"ole peer", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 400, 300, 240, 160,
-                                   nullptr, nullptr, c.hInstance, nullptr);
+    // Right of where the program's window stands at every scale.
+    const HWND w = CreateWindowExW(0, L"ole peer", L"ole peer", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+                                   GetSystemMetrics(SM_CXSCREEN) - 260, 300, 240, 160, nullptr, nullptr, c.hInstance,
+                                   nullptr);
     if (target) RegisterDragDrop(w, target);
     MSG m;
     while (GetMessageW(&m, nullptr, 0, 0) > 0) {

@@ -142,7 +142,10 @@ std::optional<std::wstring> read(IDataObject& data, CLIPFORMAT format)
     std::optional<std::wstring> text;
     if (medium.tymed == TYMED_HGLOBAL && medium.hGlobal) {
         const SIZE_T size = GlobalSize(medium.hGlobal);
-        if (const void* at = GlobalLock(medium.hGlobal)) {
+        // Memory of 0 bytes, which cannot be locked, is empty text.
+        if (size == 0) {
+            text.emplace();
+        } else if (const void* at = GlobalLock(medium.hGlobal)) {
             if (format == CF_UNICODETEXT) {
                 const auto* chars = static_cast<const wchar_t*>(at);
                 const std::size_t most = size / sizeof(wchar_t);
