@@ -279,6 +279,18 @@ class BetweenTheBoxesTest(ScreenTest):
                 self.assertEqual(app.text2.text(), dragged, "the drop replaces all of Text2")
         self.assertStillRunning(app)
 
+    def test_a_click_on_the_selection_puts_the_caret_there_and_drags_nothing(self):
+        app = self.start_program()
+        app.type_into(app.text1, "one two three")
+        app.select_last(app.text1, 5)
+        self.screen.click(*char_point(app.text1, len("one two th")))
+        wait_until(lambda: selected(app.text1) == "", "the click to end the selection")
+        self.screen.type_text("X")
+        # The caret went to one side or the other of the character clicked on.
+        wait_until(lambda: app.text1.text() in ("one two thXree", "one two thrXee"), "the X typed where clicked")
+        self.assertEqual(app.text2.text(), "")
+        self.assertStillRunning(app)
+
     def test_a_drop_on_text1_or_the_form_changes_nothing(self):
         app = self.start_program()
         app.type_into(app.text1, "one two")
