@@ -3,8 +3,12 @@
 // request line on standard input:
 //   top                 the shown top-level windows: [{"id", "xid", "class"}]
 //   close ID            where a top-level window's close button is: [x, y, width, height]
+//   move ID X Y         moves a top-level window's frame to X, Y of the screen: true once done
+//   char ID OFFSET      where a text box shows one character (OFFSET in its text with line
+//                       feeds): [left, top, right] on the screen; null where it shows none
 //   node ID             one window ("HWND") or list entry ("HWND:INDEX"):
-//                       {"role", "name", "text", "rect": [x, y, width, height] on the screen,
+//                       {"role", "name", "text", "selection" (a text box's: [start, end] in
+//                        its text), "rect": [x, y, width, height] on the screen,
 //                        "states": [...], "children": [ID, ...]}
 //   file-icon SIZE PATH the icon an executable's resources give at SIZE pixels, or null
 //   link PATH           a shortcut: {"target", "arguments", "folder", "icon", "index"}
@@ -69,13 +73,32 @@ std::string quoted(const std::string& s)
 
 std::string idOf(HWND w) { return std::to_string(reinterpret_cast<std::uintptr_t>(w)); }
 
-std::wstring textOf(HWND w)
+std::wstring rawTextOf(HWND w)
 {
     const LRESULT n = SendMessageW(w, WM_GETTEXTLENGTH, 0, 0);
     std::wstring t(std::size_t(n) + 1, L'\0');
     const LRESULT got = SendMessageW(w, WM_GETTEXT, WPARAM(n + 1), LPARAM(t.data()));
     t.resize(std::size_t(got));
-    return lineFeeds(t);
+    return t;
+}
+
+std::wstring textOf(HWND w) { return lineFeeds(rawTextOf(w)); }
+
+// An offset in the control's text (CR LF) as one in the text with line feeds, and back.
+std::size_t lineFeedOffset(const std::wstring& raw, std::size_t offset)
+{
+    std::size_t out = 0;
+    for (std::size_t i = 0; i < offset && i < raw.size(); ++i)
+        if (!(raw[i] == L'\r' && i + 1 < raw.size() && raw[i + 1] == L'\n')) ++out;
+    return out;
+}
+
+std::size_t controlOffset(const std::wstring& raw, std::size_t offset)
+{
+    std::size_t i = 0;
+    for (std::size_t seen = 0; i < raw.size() && seen < offset; ++i)
+        if (!(raw[i] == L'\r' && i + 1 < raw.size() && raw[i + 1] == L'\n')) ++seen;
+    return i;
 }
 
 std::wstring classOf(HWND w)
@@ -152,7 +175,7 @@ std::string node(const std::string& id)
 
     const std::wstring cls = classOf(w);
     const LONG_PTR style = GetWindowLongPtrW(w, GWL_STYLE);
-    std::string role = "unknown", name = utf8(textOf(w)), text = "null";
+    std::string role = "unknown", name = utf8(textOf(w)), text = "null", selection = "null";
     std::vector<std::string> children;
     std::vector<std::string> states;
     if (IsWindowVisible(w)) states.push_back("showing");
@@ -179,10 +202,16 @@ std::string node(const std::string& id)
         name.clear();
         if (!(style & ES_READONLY)) states.push_back("editable");
         if (style & ES_MULTILINE) states.push_back("multi-line");
+        // The selection in 16 bits (the answer without pointers, which stay in their process).
+        const LRESULT sel = SendMessageW(w, EM_GETSEL, 0, 0);
+        const std::wstring raw = rawTextOf(w);
+        selection = "[" + std::to_string(lineFeedOffset(raw, LOWORD(sel))) + "," +
+                    std::to_string(lineFeedOffset(raw, HIWORD(sel))) + "]";
     }
     if (role == "filler" || role == "alert")
         for (HWND c : childrenOf(w)) children.push_back(idOf(c));
     std::string out = "{\"role\":" + quoted(role) + ",\"name\":" + quoted(name) + ",\"text\":" + text +
+                      ",\"selection\":" + selection +
                       ",\"rect\":" + rectJson(r) + ",\"states\":[";
     for (std::size_t i = 0; i < states.size(); ++i) out += (i ? "," : "") + quoted(states[i]);
     out += "],\"children\":[";
@@ -204,6 +233,37 @@ std::string closeButton(const std::string& id)
     if (!GetTitleBarInfo(w, &bar)) return "null";
     const int side = bar.rcTitleBar.bottom - bar.rcTitleBar.top;
     return rectJson({bar.rcTitleBar.right - side, bar.rcTitleBar.top, bar.rcTitleBar.right, bar.rcTitleBar.bottom});
+}
+
+std::string character(const std::string& request)
+{
+    const std::size_t space = request.find(' ');
+    const HWND w = reinterpret_cast<HWND>(std::uintptr_t(std::stoull(request.substr(0, space))));
+    if (!IsWindow(w) || space == std::string::npos) return "null";
+    const std::wstring raw = rawTextOf(w);
+    const std::size_t c = controlOffset(raw, std::stoull(request.substr(space + 1)));
+    if (c >= raw.size()) return "null";
+    const LRESULT at = SendMessageW(w, EM_POSFROMCHAR, WPARAM(c), 0);
+    if (at == -1) return "null";
+    POINT left{short(LOWORD(at)), short(HIWORD(at))};
+    POINT right = left;
+    const LRESULT next = c + 1 < raw.size() ? SendMessageW(w, EM_POSFROMCHAR, WPARAM(c + 1), 0) : -1;
+    if (next != -1 && short(HIWORD(next)) == left.y) right.x = short(LOWORD(next));
+    if (right.x <= left.x) return "null";  // the last of its line: its width is not told
+    MapWindowPoints(w, nullptr, &left, 1);
+    MapWindowPoints(w, nullptr, &right, 1);
+    return "[" + std::to_string(left.x) + "," + std::to_string(left.y) + "," + std::to_string(right.x) + "]";
+}
+
+std::string moveWindow(const std::string& request)
+{
+    std::size_t used = 0;
+    const HWND w = reinterpret_cast<HWND>(std::uintptr_t(std::stoull(request, &used)));
+    std::size_t more = 0;
+    const int x = std::stoi(request.substr(used), &more);
+    const int y = std::stoi(request.substr(used + more));
+    if (!IsWindow(w)) return "null";
+    return SetWindowPos(w, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE) ? "true" : "false";
 }
 
 std::string iconJson(HICON icon)
@@ -379,6 +439,10 @@ int main()
                 reply = top();
             else if (line.rfind("close ", 0) == 0)
                 reply = closeButton(line.substr(6));
+            else if (line.rfind("move ", 0) == 0)
+                reply = moveWindow(line.substr(5));
+            else if (line.rfind("char ", 0) == 0)
+                reply = character(line.substr(5));
             else if (line.rfind("node ", 0) == 0)
                 reply = node(line.substr(5));
             else if (line.rfind("file-icon ", 0) == 0)

@@ -309,9 +309,19 @@ bool FormWindow::mouse(HWND receiver, UINT message, WPARAM w, LPARAM l)
     in.y = Single(units_.toTwips(at.y));
 
     bool answered = false;
-    if (in.kind == PointerInput::Press && !form_.dragSource())
-        if (auto it = peers_.find(receiver); it != peers_.end()) answered = it->second->pressed(own);
+    const auto peer = peers_.find(receiver);
+    if (in.kind == PointerInput::Press && !form_.dragSource() && peer != peers_.end())
+        answered = peer->second->pressed(message, w, own);
     const bool swallow = form_.pointer(runtime, in);
+    if (in.kind != PointerInput::Press && !form_.ended()) {
+        // The handlers may have removed the control meanwhile.
+        if (const auto still = peers_.find(receiver); still != peers_.end()) {
+            answered = still->second->heard(message, w, own) || answered;
+            // A drag the control ran took the mouse and its release.
+            if (pressCapture_ == receiver && GetCapture() != receiver && GetKeyState(VK_LBUTTON) >= 0)
+                pressCapture_ = nullptr;
+        }
+    }
     if (dragging_) SetCursor(pointer_.shown());  // no WM_SETCURSOR comes while the form holds the mouse
     if (in.kind == PointerInput::Release && in.buttons == 0 && pressCapture_) {
         // Still held: a window that loses the mouse hears of it (WM_CAPTURECHANGED).
