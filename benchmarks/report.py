@@ -502,6 +502,14 @@ runtime's text and freed before the handler runs.
   cannot map (those not aligned to a page in the file) into memory at every start. The
   build now moves it into `NAME.debug` beside the executable, which debuggers find by the
   link the executable keeps.
+- Peak working set on Windows, with the drag and drop of text through ole32: 25.5 to 25.8
+  MiB against 24.2 to 24.4 (1.05 to 1.06 ×) for the four programs without a text box. The
+  runtime imported shell32 for the list of a drag's formats, which loaded shell32, shlwapi
+  and shcore into every program at its start (0.9 MiB); it now finds it at a drop target's
+  first question. What oletextdrag holds above the others stays: Text2 is an OLE drop
+  target (`RegisterDragDrop`), for which Wine marshals it for other processes, loading
+  rpcrt4 and starting a thread for their calls: 1.4 MiB of anonymous memory and 0.6 MiB of
+  ole32 and rpcrt4, which a window on user32 and gdi32 cannot take drops without.
 - Mouse press on Windows, cornernote: the form asked the system at each press and release
   who held the mouse (`GetCapture`), two of the seven round trips to Wine's server a click
   took; it now knows what it took, and hears when it loses it (`WM_CAPTURECHANGED`).
