@@ -31,6 +31,8 @@ namespace {
 
 // How long a target may take to answer before the release goes by what the toolkit has.
 constexpr int answerWaitMs = 2000;
+// Marks another program's drag message that the gate kept and sends on (data32[1], unused).
+constexpr std::uint32_t handedOn = 1u << 8;
 // Drops on other programs whose target has not said yet what it did: a few at most.
 constexpr std::size_t unfinishedDropsKept = 8;
 
@@ -108,9 +110,7 @@ public:
         began_ = lastPointerTime();
         const Qt::DropAction done = drag.exec(allowed, preferred);
         running = nullptr;
-        for (const xcb_client_message_event_t& m : std::exchange(othersMessages_, {}))
-            xcb_send_event(connection_, 0, m.window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&m));
-        xcb_flush(connection_);
+        for (const xcb_client_message_event_t& m : std::exchange(othersMessages_, {})) handOn(m);
         noTarget_.hide();
         lastUnfinished_ = done != Qt::IgnoreAction && answerer_ && !releasedOverOwn_;
         if (lastUnfinished_) {
@@ -174,9 +174,19 @@ public:
             other_ = m->data.data32[0];
             QDrag::cancel();
         }
-        if (running == this && other_ && m->data.data32[0] == other_ &&
+        if (other_ && m->data.data32[0] == other_ &&
             (m->type == atoms_[Enter] || m->type == atoms_[Position] || m->type == atoms_[Drop] || m->type == atoms_[Leave])) {
-            othersMessages_.push_back(*m);
+            // Handed on in the order they came, each marked in a bit XDND leaves unused there.
+            if (m->data.data32[1] & handedOn) {
+                if (m->type == atoms_[Drop] || m->type == atoms_[Leave]) other_ = 0;
+                return false;
+            }
+            xcb_client_message_event_t kept = *m;
+            kept.data.data32[1] |= handedOn;
+            if (running == this)
+                othersMessages_.push_back(kept);
+            else
+                handOn(kept);
             return true;
         }
         if (m->type == atoms_[Finished] && bridgeToFinish_ && m->data.data32[0] == bridgeToFinish_) {
@@ -224,6 +234,13 @@ private:
     {
         wait_.setSingleShot(true);
         connect(&wait_, &QTimer::timeout, this, [this] { deliverRelease(); });
+    }
+
+    // Sends another program's drag message to the window it was for, to come back to the toolkit.
+    void handOn(const xcb_client_message_event_t& m)
+    {
+        xcb_send_event(connection_, 0, m.window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&m));
+        xcb_flush(connection_);
     }
 
     // Whether this connection made the window (its id is of this client's range).
