@@ -525,9 +525,6 @@ class WithAnotherProgramTest(ScreenTest):
     def test_a_move_takes_the_text_out_of_text1_only_when_the_target_took_it(self):
         """A GTK target asks for the action and takes the drop or refuses it: the text leaves
         Text1 only for a move the target took."""
-        if self.screen.backend == "x11":
-            raise unittest.SkipTest("on X11 the source goes by the target's XdndFinished, whose cases "
-                                    "are the XDND peer's")
         app = self.start_program()
         cases = [  # the target's action, whether it takes the drop
             ("copy", "take"), ("move", "take"), ("move", "refuse"), ("copy", "refuse"),
