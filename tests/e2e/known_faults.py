@@ -17,10 +17,17 @@ NO_CTRL = "the compositor chooses the drag's action without the keys: a drag bet
 X11_ZENITY_MOVE = "through XWayland a move into zenity on X11 keeps Text1's text"
 STALE_CURSOR = ("after text drags between two instances a box prints \"QTextCursor::setPosition: "
                 "Position 'N' out of range\" on standard error")
-KWIN_NO_FAILED = "on KWin a GTK drag source that no target took is told the drag ended, not that it failed"
-FRACTIONS = ("KWin hands the program the pointer's position in whole pixels: from +0.5 of a pixel on, a "
-             "point lands on the next pixel right and below, and a press just past the corner's limit opens it")
-MUTTER_POINTER = "over the bare desktop during a press-drag mutter shows its own pointer, not the program's"
+KWIN_NO_FAILED = ("on KWin a GTK drag source that no target took is told the drag ended, not that it failed: "
+                  "Qt 6.4's Wayland plugin refuses a drag by accepting an empty (not a null) type with no "
+                  "action, KWin 5.27 drops wherever a type was accepted, whatever the action (sway and mutter "
+                  "cancel), and the plugin finishes the drop it refused; the source hears no action, so "
+                  "nothing moves")
+FRACTIONS = ("KWin 5.27 rounds the pointer's position to whole pixels before it tells the program (fake "
+             "input's pointer_motion_absolute at 62.5 comes out as wl_pointer.motion at 63, whatever the "
+             "device): from +0.5 of a pixel on, a point lands on the next pixel right and below, and a "
+             "press just past the corner's limit opens it")
+MUTTER_POINTER = ("over the bare desktop during a press-drag mutter shows its own pointer, not the program's: "
+                  "it shows a client's pointer only while one of the client's surfaces is under it, grab or not")
 
 FAULTS = {
     ("*", "zenity on the desktop to Text2, none"): COPY_ANSWER,
