@@ -330,6 +330,10 @@ thread's own state: there a move should cost about the runtime's own work (not m
 here). A drag's move makes the same calls
 on both sides (`SetCursor` keeps the drag pointer), so there the ratio is the runtime's.
 """
+    failed = windows.get("failed_starts", [])
+    if failed:
+        text += (f"\nStarts that ended at once, their window not made (Wine, now and then under load), "
+                 f"and were run again: {len(failed)}, " + "; ".join(sorted(set(failed))) + ".\n")
     return text, w_ok, e_ok, w_stderr
 
 

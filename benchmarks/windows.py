@@ -110,7 +110,7 @@ class Watcher:
                 if last is not None and time.monotonic() - last > QUIET:
                     return last - started
                 if proc.poll() is not None:
-                    raise RuntimeError(f"{proc.args} ended with status {proc.returncode} before its first frame")
+                    raise NoWindow(f"{proc.args} ended with status {proc.returncode} before its first frame")
                 if time.monotonic() > deadline:
                     raise TimeoutError(f"no frame from {proc.args} in {timeout:.0f} s")
                 select.select([self.d.fileno()], [], [], 0.01)
@@ -162,6 +162,24 @@ def measure(screen, watcher, argv, cwd, env):
         proc.stderr.close()
 
 
+class NoWindow(RuntimeError):
+    """The program ended before it showed a window."""
+
+
+def start(screen, watcher, argv, cwd, env, failed):
+    """measure(), once more where Wine could not make the window (now and then a start under
+    load ends at once with its window not made, on either side); each such start is counted
+    in `failed`."""
+    for attempt in range(3):
+        try:
+            return measure(screen, watcher, argv, cwd, env)
+        except NoWindow as e:
+            if attempt == 2:
+                raise
+            failed.append(str(e))
+            print(f"windows: {e}; starting it again", file=sys.stderr)
+
+
 def sizes(build, programs):
     """Each executable's size in bytes, as built and stripped."""
     out = {}
@@ -187,7 +205,7 @@ def main():
         sys.exit("wine is not installed")
     prefix = os.path.join(build, "wine", "benchmark")
     exe = {p: os.path.join(build, "bin", p, p + ".exe") for p in PROGRAMS}
-    results = {"startup": {p: {"runtime": [], "bare": []} for p in PROGRAMS}}
+    results = {"startup": {p: {"runtime": [], "bare": []} for p in PROGRAMS}, "failed_starts": []}
     with desktop.Desktop() as screen:
         env = wine_env(screen.env, prefix)
         subprocess.run([SESSION, prefix, "start"], env=env, check=True, stdin=subprocess.DEVNULL,
@@ -204,7 +222,7 @@ def main():
                 for program in PROGRAMS:
                     folder = os.path.dirname(exe[program])
                     for side, argv in (("runtime", [wine, exe[program]]), ("bare", [wine, bare, program])):
-                        sample = measure(screen, watcher, argv, folder, env)
+                        sample = start(screen, watcher, argv, folder, env, results["failed_starts"])
                         if i:
                             results["startup"][program][side].append(sample)
                 print(f"windows: pair {i}/{pairs}", file=sys.stderr)
