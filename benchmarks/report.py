@@ -11,6 +11,7 @@ them, quoted in the page. The plot is drawn by gnuplot.
 import json
 import os
 import platform
+import re
 import statistics
 import subprocess
 import sys
@@ -330,10 +331,14 @@ thread's own state: there a move should cost about the runtime's own work (not m
 here). A drag's move makes the same calls
 on both sides (`SetCursor` keeps the drag pointer), so there the ratio is the runtime's.
 """
-    failed = windows.get("failed_starts", [])
+    failed = []
+    for f in windows.get("failed_starts", []):  # named by the executable, not its folder
+        m = re.search(r"'([^']*\.exe)'(?:, '([^']*)')?\] ended with status (\d+)", f)
+        failed.append(f"{os.path.basename(m.group(1))}{' ' + m.group(2) if m.group(2) else ''} "
+                      f"(status {m.group(3)})" if m else "a start")
     if failed:
         text += (f"\nStarts that ended at once, their window not made (Wine, now and then under load), "
-                 f"and were run again: {len(failed)}, " + "; ".join(sorted(set(failed))) + ".\n")
+                 f"and were run again: {len(failed)}: " + ", ".join(failed) + ".\n")
     return text, w_ok, e_ok, w_stderr
 
 
