@@ -1,8 +1,10 @@
-"""The X server as the tests read it, through python3-xlib: this process's one connection
-to each display, and the one request the tests need that python3-xlib lacks, the pointer's
+"""The X server as the tests read it, through python3-xlib: this process's connection to each
+display for what is polled (the pointer's buttons and image), one of its own for each
+single request, and the one request the tests need that python3-xlib lacks, the pointer's
 image together with the name of the theme's pointer it shows (XFixes 2)."""
 
 import array
+import contextlib
 
 from Xlib import X, display as xdisplay, error
 from Xlib.protocol import event, rq
@@ -20,6 +22,20 @@ def connection(name):
             raise RuntimeError(f"cannot open display {name}: {e}") from None
         d.xfixes_query_version()  # the server takes XFixes 2 requests only from a client that said its version
     return d
+
+
+@contextlib.contextmanager
+def connected_once(name):
+    """A connection of its own, closed after: it keeps no server running that would end with
+    its last client (an XWayland started on demand)."""
+    try:
+        d = xdisplay.Display(name)
+    except error.DisplayError as e:
+        raise RuntimeError(f"cannot open display {name}: {e}") from None
+    try:
+        yield d
+    finally:
+        d.close()
 
 
 def disconnect(name):
@@ -67,17 +83,17 @@ def buttons_down(name):
 
 def selection_owner(name, selection):
     """The window that owns a selection now, 0 for none."""
-    d = connection(name)
-    owner = d.get_selection_owner(d.intern_atom(selection))
+    with connected_once(name) as d:
+        owner = d.get_selection_owner(d.intern_atom(selection))
     return owner if isinstance(owner, int) else owner.id
 
 
 def send_delete_window(name, window):
     """WM_DELETE_WINDOW to a window, as its close button sends it; one gone meanwhile has
     nothing to close."""
-    d = connection(name)
-    target = d.create_resource_object("window", window)
-    message = event.ClientMessage(window=target, client_type=d.intern_atom("WM_PROTOCOLS"),
-                                  data=(32, [d.intern_atom("WM_DELETE_WINDOW"), X.CurrentTime, 0, 0, 0]))
-    target.send_event(message, event_mask=0, onerror=error.CatchError(error.BadWindow))
-    d.sync()
+    with connected_once(name) as d:
+        target = d.create_resource_object("window", window)
+        message = event.ClientMessage(window=target, client_type=d.intern_atom("WM_PROTOCOLS"),
+                                      data=(32, [d.intern_atom("WM_DELETE_WINDOW"), X.CurrentTime, 0, 0, 0]))
+        target.send_event(message, event_mask=0, onerror=error.CatchError(error.BadWindow))
+        d.sync()
