@@ -79,7 +79,9 @@ class WestonDesktop(CompositorDesktop):
     compositor = "weston"
     tools = ("weston", "weston-debug", "xfreerdp", "openssl", "Xvfb", "xdotool", "import")
     program_draws_frames = True  # weston offers Wayland clients no frame of its own
-    fractional_input = False  # RDP's pointer positions are whole pixels
+    fractional_input = False
+    whole_pixels_why = ("not on weston's RDP input: RDP gives the pointer's position in whole pixels "
+                        "(and weston's headless back end, which has no seat, none)")
 
     # --- lifetime -----------------------------------------------------------------------
 
@@ -266,9 +268,6 @@ class WestonDesktop(CompositorDesktop):
             elif line.startswith("\t\t[opaque:"):
                 current["opaque"] = box(line)
         return [v for v in found if v["frame"] is not None]
-
-    def _xwayland_pid(self):
-        return next((v["pid"] for v in self._toplevels() if v["role"] == "xwayland"), None)
 
     def views(self):
         views = []
