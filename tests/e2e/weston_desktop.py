@@ -146,7 +146,7 @@ class WestonDesktop(CompositorDesktop):
         self._proto = self._spawn(["weston-debug", "proto"], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                   stderr=subprocess.DEVNULL)
         threading.Thread(target=self._read_events, daemon=True).start()
-        self._pending = []  # (kind, count seen before the input) for each input not yet handled
+        self._expected = dict(self._events)  # how many of each the input sent so far makes
 
         if self.xwayland:
             def x_display():
@@ -193,7 +193,7 @@ class WestonDesktop(CompositorDesktop):
 
     def _expect(self, kind):
         with self._events_lock:
-            self._pending.append((kind, self._events[kind] + sum(1 for k, _ in self._pending if k == kind)))
+            self._expected[kind] = max(self._expected[kind], self._events[kind]) + 1
 
     def _input_pointer(self, x, y):
         x, y = int(x), int(y)
@@ -216,14 +216,10 @@ class WestonDesktop(CompositorDesktop):
         takes) is waited for a moment only."""
         deadline = time.monotonic() + limit * SLOW
         with self._events_lock:
-            while self._pending:
-                kind, before = self._pending[0]
-                if self._events[kind] > before:
-                    self._pending.pop(0)
-                    continue
+            while any(self._events[k] < n for k, n in self._expected.items()):
                 left = deadline - time.monotonic()
                 if left <= 0:
-                    self._pending.clear()
+                    self._expected.update(self._events)
                     break
                 self._events_lock.wait(left)
 
@@ -331,7 +327,8 @@ class WestonDesktop(CompositorDesktop):
             for i in range(1, steps + 1):
                 self._input_pointer(start[0] + delta[0] * i / steps, start[1] + delta[1] * i / steps)
                 time.sleep(0.01)
-            self._pending.clear()  # the grab's moves reach no client
+            with self._events_lock:  # the grab's moves reach no client
+                self._expected.update(self._events)
             self._buttons &= ~(1 << (button - 1))
             self._x("mouseup", button)
         finally:
