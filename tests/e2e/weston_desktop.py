@@ -267,8 +267,10 @@ class WestonDesktop(CompositorDesktop):
 
     def views(self):
         views = []
-        x11_pids = {v["pid"] for v in self._toplevels() if v["role"] == "xwayland"}
         toplevels = self._toplevels()
+        # An X11 window's surface is XWayland's, a client weston started itself: weston's
+        # scene graph names weston's own process for it.
+        x11_pids = {self._weston.pid}
         for window, pid in self.x11_windows():
             content = self._x_content(window)
             name = subprocess.run(["xdotool", "getwindowname", str(window)], env=self.env,
@@ -276,11 +278,14 @@ class WestonDesktop(CompositorDesktop):
             out = subprocess.run(["xprop", "-id", str(window), "WM_CLASS"], env=self.env,
                                  capture_output=True, text=True).stdout
             classes = re.findall(r'"([^"]*)"', out)
-            # weston's frame about it: the X11 view that holds the client window.
-            frame = next((v["frame"] for v in toplevels if v["pid"] in x11_pids
+            # weston's frame about it (the opaque part of the view, without the shadow).
+            frame = next((v["opaque"] or v["frame"] for v in toplevels if v["pid"] in x11_pids
                           and v["frame"].contains(content.x, content.y)), content)
-            views.append(view_record(window, pid, name, classes[-1] if classes else None, True, True,
-                                     content, frame))
+            view = view_record(window, pid, name, classes[-1] if classes else None, True, True, content, frame)
+            views.append(view)
+            if window not in self._placed:
+                self._placed.add(window)
+                self._place(view)
         for v in toplevels:
             if v["pid"] in x11_pids:
                 continue
@@ -300,10 +305,11 @@ class WestonDesktop(CompositorDesktop):
 
     def _place(self, view):
         """Moves another program's new window to its place beside the program's."""
-        at = next((at for name, at in PLACES.items() if name in (view["name"], view["app_id"])), None)
+        names = {(view["name"] or "").lower(), (view["app_id"] or "").lower()}
+        at = next((at for name, at in PLACES.items() if name in names), None)
         if at is not None and not self.buttons_held:
             self.move_window(view["id"], *at)
-            view["frame"] = self._view_by_id(view["id"])["frame"]
+            view.update({k: v for k, v in self._view_by_id(view["id"]).items() if k in ("frame", "content")})
 
     def _x_content(self, window):
         out = subprocess.run(["xwininfo", "-id", str(window)], env=self.env, capture_output=True, text=True).stdout
@@ -342,7 +348,8 @@ class WestonDesktop(CompositorDesktop):
             dx, dy = x - f.x, y - f.y
             if (dx, dy) == (0, 0):
                 return
-            self._super_drag((f.x + f.width // 2, f.y + min(f.height // 2, 10)), (dx, dy), 1)
+            # From its middle: a frame's edges may be a shadow, which takes no input.
+            self._super_drag((f.x + f.width // 2, f.y + f.height // 2), (dx, dy), 1)
             try:
                 wait_until(lambda: (self._frame(window).x, self._frame(window).y) == (x, y),
                            "the window to move", timeout=2 * SLOW)
