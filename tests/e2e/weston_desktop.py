@@ -196,7 +196,7 @@ class WestonDesktop(CompositorDesktop):
             self._expected[kind] = max(self._expected[kind], self._events[kind]) + 1
 
     def _input_pointer(self, x, y):
-        x, y = int(x), int(y)
+        x, y = min(max(int(x), 0), self.size[0] - 1), min(max(int(y), 0), self.size[1] - 1)
         if (x, y) != getattr(self, "_at", None):
             self._at = (x, y)
             self._expect("motion")
@@ -278,12 +278,18 @@ class WestonDesktop(CompositorDesktop):
             out = subprocess.run(["xprop", "-id", str(window), "WM_CLASS"], env=self.env,
                                  capture_output=True, text=True).stdout
             classes = re.findall(r'"([^"]*)"', out)
-            # weston's frame about it (the opaque part of the view, without the shadow).
-            frame = next((v["opaque"] or v["frame"] for v in toplevels if v["pid"] in x11_pids
-                          and v["frame"].contains(content.x, content.y)), content)
+            # weston's frame about it, its shadow left out: the view that holds the client
+            # window, less the margin below the opaque part (alike at the top).
+            shown = next((v for v in toplevels if v["pid"] in x11_pids and v["opaque"]
+                          and v["opaque"].contains(content.x, content.y)), None)
+            frame = content
+            if shown is not None:
+                f, o = shown["frame"], shown["opaque"]
+                margin = f.y + f.height - o.y - o.height
+                frame = Rect(o.x, f.y + margin, o.width, o.y + o.height - f.y - margin)
             view = view_record(window, pid, name, classes[-1] if classes else None, True, True, content, frame)
             views.append(view)
-            if window not in self._placed:
+            if shown is not None and window not in self._placed:  # once weston shows it
                 self._placed.add(window)
                 self._place(view)
         for v in toplevels:
