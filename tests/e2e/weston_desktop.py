@@ -289,8 +289,9 @@ class WestonDesktop(CompositorDesktop):
                 frame = Rect(o.x, f.y + margin, o.width, o.y + o.height - f.y - margin)
             view = view_record(window, pid, name, classes[-1] if classes else None, True, True, content, frame)
             views.append(view)
-            if shown is not None and window not in self._placed:  # once weston shows it
-                self._placed.add(window)
+            # Once weston shows it; XWayland gives a later client the same ids.
+            if shown is not None and (window, pid) not in self._placed:
+                self._placed.add((window, pid))
                 self._place(view)
         for v in toplevels:
             if v["pid"] in x11_pids:
