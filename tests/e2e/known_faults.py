@@ -23,6 +23,8 @@ KWIN_NO_FAILED = "on KWin a GTK drag source that no target took is told the drag
 FRACTIONS = ("KWin hands the program the pointer's position in whole pixels: from +0.5 of a pixel on, a "
              "point lands on the next pixel right and below, and a press just past the corner's limit opens it")
 MUTTER_POINTER = "over the bare desktop during a press-drag mutter shows its own pointer, not the program's"
+WESTON_NO_X11_DROP = ("weston 10 bridges no Wayland drag to an X11 window: a text dragged from Text1 onto "
+                      "zenity on X11 never arrives, and Text1 keeps it")
 
 FAULTS = {
     ("*", "zenity on the desktop to Text2, none"): COPY_ANSWER,
@@ -40,11 +42,14 @@ FAULTS = {
     ("kwin*", "CornerTest.test_a_press_between_pixels_is_tested_where_the_pointer_is"): FRACTIONS,
     ("mutter*", "RosterTest.test_the_pointer_is_the_drag_icon_from_press_to_release"): MUTTER_POINTER,
     ("mutter*", "DragButtonTest.test_the_pointer_is_the_drag_icon_from_press_to_release"): MUTTER_POINTER,
+    ("weston*", "Text1 to zenity on X11, none"): WESTON_NO_X11_DROP,
+    ("weston*", "Text1 to zenity on X11, Ctrl"): WESTON_NO_X11_DROP,
 }
 
 def reason(layer, case):
-    """Why a case cannot hold yet on a layer, or None where it should."""
-    for (pattern, name), why in FAULTS.items():
+    """Why a case cannot hold yet on a layer, or None where it should (a layer's own
+    reason before the one for every layer)."""
+    for (pattern, name), why in sorted(FAULTS.items(), key=lambda entry: entry[0][0] == "*"):
         if name == case and fnmatch.fnmatch(layer, pattern) and (pattern != "*" or layer != "x11"):
             return why
     return None
