@@ -105,7 +105,7 @@ class WestonDesktop(CompositorDesktop):
         self.weston_log = os.path.join(self.tmp, "weston.log")
         weston_env = dict(env, XDG_CONFIG_HOME=folder)
         weston_env.pop("DISPLAY", None)
-        for attempt in range(5):
+        for _ in range(5):
             # A free port of the loopback; another may take it before weston does: then again.
             with socket.socket() as s:
                 s.bind(("127.0.0.1", 0))
