@@ -18,6 +18,7 @@
 #include "x11/drop_finish.h"
 #include "x11/no_target.h"
 #include "x11/release_hold.h"
+#include "x11/unseen_release.h"
 
 namespace formrt::qt {
 
@@ -25,16 +26,18 @@ namespace {
 
 enum Atom {
     Status, Finished, Aware, ActionMove, Selection, Targets, Utf8String, Utf8Text, PlainText, Latin1String, Text,
-    AtomCount
+    Enter, Position, Drop, Leave, WindowManager, AtomCount
 };
 constexpr std::array<const char*, AtomCount> atomNames = {
     "XdndStatus", "XdndFinished", "XdndAware", "XdndActionMove", "XdndSelection", "TARGETS",
-    "UTF8_STRING", "text/plain;charset=utf-8", "text/plain", "STRING", "TEXT"};
+    "UTF8_STRING", "text/plain;charset=utf-8", "text/plain", "STRING", "TEXT",
+    "XdndEnter", "XdndPosition", "XdndDrop", "XdndLeave", "WM_S0"};
 
 // The gate of this program's drags on X11, through which the toolkit's drag runs. It hands
 // the X server's messages for a drag to the part that answers them, each its own room: the
 // held release (release_hold.h), the drop's finish (drop_finish.h), the drag's text for
-// whoever asks (drag_selection.h) and the window where a drag has no target (no_target.h).
+// whoever asks (drag_selection.h), the end of a drag whose release went to another window
+// system (unseen_release.h) and the window where a drag has no target (no_target.h).
 class ReleaseGate;
 ReleaseGate* running = nullptr;  // the gate of the drag under way, if any
 
@@ -50,10 +53,12 @@ public:
     {
         running = this;
         hold_.begin();
+        unseen_.begin();
         selection_.begin(drag.mimeData() ? drag.mimeData()->data(QStringLiteral("text/plain;charset=utf-8"))
                                          : QByteArray());
         const Qt::DropAction done = drag.exec(allowed, preferred);
         running = nullptr;
+        unseen_.end();
         noTarget_.hide();
         if (!finishes_.dragEnded(done, hold_.releasedOverOwn() ? 0 : hold_.answerer())) selection_.end();
         // Ended otherwise (Escape) while a release waited: it goes to the window as usual.
@@ -72,12 +77,17 @@ public:
     {
         if (type != "xcb_generic_event_t") return false;
         const auto* event = static_cast<const xcb_generic_event_t*>(message);
-        if ((event->response_type & 0x7f) == XCB_SELECTION_REQUEST)
-            return selection_.serve(*reinterpret_cast<const xcb_selection_request_event_t*>(event));
+        if ((event->response_type & 0x7f) == XCB_SELECTION_REQUEST) {
+            const auto& request = *reinterpret_cast<const xcb_selection_request_event_t*>(event);
+            if (!selection_.serve(request)) return false;
+            if (running == this && !hold_.releaseSeen()) unseen_.textGiven(request, hold_.answerer());
+            return true;
+        }
         if ((event->response_type & 0x7f) != XCB_CLIENT_MESSAGE) return false;
         const auto* m = reinterpret_cast<const xcb_client_message_event_t*>(event);
         if (m->format != 32) return false;
         if (noTarget_.answer(*m)) return true;
+        if (unseen_.message(*m, running == this)) return true;
         if (m->type == atoms_[Finished] && finishes_.finished(m->data.data32)) selection_.end();
         if (m->type == atoms_[Status] && running == this) hold_.answered(m->data.data32);
         return false;
@@ -111,7 +121,9 @@ private:
           hold_(c, [this](QPoint root) { noTarget_.follow(root); }),
           finishes_(c, atoms[Aware], atoms[ActionMove]),
           selection_(c, {atoms[Selection], atoms[Targets], atoms[Utf8String], atoms[Utf8Text], atoms[PlainText],
-                         atoms[Latin1String], atoms[Text]})
+                         atoms[Latin1String], atoms[Text]}),
+          unseen_(c, {atoms[Enter], atoms[Position], atoms[Drop], atoms[Leave], atoms[Finished], atoms[Targets],
+                      atoms[WindowManager]})
     {
     }
 
@@ -120,6 +132,7 @@ private:
     ReleaseHold hold_;
     DropFinishes finishes_;
     DragSelection selection_;
+    UnseenRelease unseen_;
 };
 
 }  // namespace

@@ -36,7 +36,7 @@ void ReleaseHold::begin()
 {
     answerer_ = 0;
     sameAnswer_ = QRect();
-    awaiting_ = untold_ = releasedOverOwn_ = false;
+    awaiting_ = untold_ = releasedOverOwn_ = releaseSeen_ = false;
 }
 
 bool ReleaseHold::hold(QObject* receiver, QEvent* event)
@@ -54,6 +54,7 @@ bool ReleaseHold::hold(QObject* receiver, QEvent* event)
         return false;
     }
     if (event->type() != QEvent::MouseButtonRelease) return false;
+    releaseSeen_ = true;
     releasedOverOwn_ = QApplication::topLevelAt(mouse->globalPosition().toPoint()) != nullptr;
     if (!(awaiting_ || untold_) ||
         !(releasedOverOwn_ || answererHolds(*static_cast<QWindow*>(receiver), mouse->globalPosition())))

@@ -47,6 +47,8 @@ public:
     xcb_window_t answerer() const { return answerer_; }
     // Whether the release was over one of this program's windows.
     bool releasedOverOwn() const { return releasedOverOwn_; }
+    // Whether the drag under way has seen a release.
+    bool releaseSeen() const { return releaseSeen_; }
 
 private:
     bool answererHolds(const QWindow& window, QPointF global) const;
@@ -59,6 +61,7 @@ private:
     std::function<void(QPoint)> beforeMove_;
     bool delivering_ = false;
     bool releasedOverOwn_ = false;
+    bool releaseSeen_ = false;
     xcb_window_t answerer_ = 0;
     QRect sameAnswer_;  // root pixels
     QPointer<QObject> receiver_;
