@@ -29,6 +29,8 @@ FRACTIONS = ("KWin 5.27 rounds the pointer's position to whole pixels before it 
              "press just past the corner's limit opens it")
 MUTTER_POINTER = ("over the bare desktop during a press-drag mutter shows its own pointer, not the program's: "
                   "it shows a client's pointer only while one of the client's surfaces is under it, grab or not")
+WESTON_NO_X11_DROP = ("weston 10 bridges no Wayland drag to an X11 window: a text dragged from Text1 onto "
+                      "zenity on X11 never arrives, and Text1 keeps it")
 
 FAULTS = {
     ("*", "zenity on the desktop to Text2, none"): COPY_ANSWER,
@@ -44,11 +46,14 @@ FAULTS = {
     ("kwin*", "CornerTest.test_a_press_between_pixels_is_tested_where_the_pointer_is"): FRACTIONS,
     ("mutter*", "RosterTest.test_the_pointer_is_the_drag_icon_from_press_to_release"): MUTTER_POINTER,
     ("mutter*", "DragButtonTest.test_the_pointer_is_the_drag_icon_from_press_to_release"): MUTTER_POINTER,
+    ("weston*", "Text1 to zenity on X11, none"): WESTON_NO_X11_DROP,
+    ("weston*", "Text1 to zenity on X11, Ctrl"): WESTON_NO_X11_DROP,
 }
 
 def reason(layer, case):
-    """Why a case cannot hold yet on a layer, or None where it should."""
-    for (pattern, name), why in FAULTS.items():
+    """Why a case cannot hold yet on a layer, or None where it should (a layer's own
+    reason before the one for every layer)."""
+    for (pattern, name), why in sorted(FAULTS.items(), key=lambda entry: entry[0][0] == "*"):
         if name == case and fnmatch.fnmatch(layer, pattern) and (pattern != "*" or layer not in ("x11", "wine")):
             return why
     return None

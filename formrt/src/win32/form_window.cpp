@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "formrt/error.h"
@@ -77,7 +78,10 @@ FormWindow::FormWindow(Form& form) : form_(form)
     // Windows' default placement (start-up position 3).
     window_ = CreateWindowExW(formExStyle, formClass, L"", formStyle, CW_USEDEFAULT, CW_USEDEFAULT, outer.cx, outer.cy,
                               nullptr, nullptr, GetModuleHandleW(nullptr), this);
-    if (!window_) raise(ErrorCode::InvalidArgument, "the form's window cannot be made");
+    // The system's reason goes into the report: this has been seen only as a rare refusal.
+    if (!window_)
+        raise(ErrorCode::InvalidArgument,
+              "the form's window cannot be made (system error " + std::to_string(GetLastError()) + ")");
     // Aware of each monitor's DPI: the window takes that of the monitor it opened on.
     if (const UINT own = GetDpiForWindow(window_); own && own != dpi) {
         units_.dpi = own;
