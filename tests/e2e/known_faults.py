@@ -10,13 +10,17 @@ table of test_oletextdrag.PeersTest, named "CASE, KEYS"."""
 import fnmatch
 
 # Why, once for each kind of fault.
-COPY_ANSWER = ("a move into Text2 leaves a GTK source's text: the source is not told the move "
-               "(zenity keeps its selection)")
-INSTANCE_MOVE = "on Wayland a move into a second instance keeps Text1's text: its drop is not a move the source hears"
-NO_CTRL = "the compositor chooses the drag's action without the keys: a drag between the boxes with Ctrl moves"
-X11_ZENITY_MOVE = "through XWayland a move into zenity on X11 keeps Text1's text"
-STALE_CURSOR = ("after text drags between two instances a box prints \"QTextCursor::setPosition: "
-                "Position 'N' out of range\" on standard error")
+COPY_ANSWER = ("a move from zenity into Text2 leaves zenity's text: zenity hears the move (wl_data_source.action "
+               "move, then dnd_finished), but GTK 3's Wayland source deletes only for a target that reads its "
+               "DELETE type before finishing, and never closes that pipe; through Qt 6.4 such a read blocks for "
+               "its 1 s timeout and warns, so the runtime does not ask")
+X11_COPY_ANSWER = ("a move from zenity on X11 into Text2 leaves zenity's text: its XDND target is the compositor's "
+                   "XWayland bridge, which asks it to delete nothing, and the runtime on Wayland has no XDND to ask with")
+SWAY_NO_KEYS = ("sway gives no key to any program during a drag (wlroots' drag drops keys and modifiers; the "
+                "keyboard's state comes back after the drop, to the source's window only): a second instance "
+                "cannot know Ctrl, answers a move, and sway takes it")
+MUTTER_CTRL_ALT = ("mutter chooses a copy for Ctrl with Alt held too (Ctrl copies by its rule, whatever else is "
+                   "held) and tells the program no key during a drag: a drag between the boxes with Ctrl and Alt copies")
 MUTTER_EARLIER = "on mutter a drop from a GTK Wayland drag source delivers an earlier drag's text"
 MUTTER_SOURCE_LOST = "on mutter a text drag from the tests' GTK Wayland drag source never reaches Text2"
 KWIN_NO_FAILED = "on KWin a GTK drag source that no target took is told the drag ended, not that it failed"
@@ -26,13 +30,11 @@ MUTTER_POINTER = "over the bare desktop during a press-drag mutter shows its own
 
 FAULTS = {
     ("*", "zenity on the desktop to Text2, none"): COPY_ANSWER,
-    ("*", "zenity on X11 to Text2, none"): COPY_ANSWER,
-    ("*", "Text1 to a second instance, none"): INSTANCE_MOVE,
-    ("*", "Text1 to zenity on X11, none"): X11_ZENITY_MOVE,
-    ("wayland", "Text1 to Text2, Ctrl"): NO_CTRL,
-    ("sway-xwayland", "Text1 to Text2, Ctrl"): NO_CTRL,
-    ("kwin*", "Text1 to Text2, Ctrl"): NO_CTRL,
+    ("*", "zenity on X11 to Text2, none"): X11_COPY_ANSWER,
+    ("wayland", "Text1 to a second instance, Ctrl"): SWAY_NO_KEYS,
+    ("sway-xwayland", "Text1 to a second instance, Ctrl"): SWAY_NO_KEYS,
     # the scripts' own cases
+    ("mutter*", "BetweenTheBoxesTest.test_a_drag_moves_the_selection_and_ctrl_copies_it"): MUTTER_CTRL_ALT,
     ("mutter*", "WithAnotherProgramTest.test_bytes_that_are_not_utf8_show_replacement_characters"): MUTTER_EARLIER,
     ("mutter*", "WithAnotherProgramTest.test_a_drag_without_text_is_refused"): MUTTER_SOURCE_LOST,
     ("kwin*", "WithAnotherProgramTest.test_a_drag_without_text_is_refused"): KWIN_NO_FAILED,
@@ -92,7 +94,6 @@ def mark(module_globals, layer):
 # Lines a program may print on a layer, with the reason (they end a run in its last step):
 # (layer pattern, regular expression): reason.
 STDERR = {
-    ("*", r"^QTextCursor::setPosition: Position '\d+' out of range$"): STALE_CURSOR,
 }
 
 

@@ -118,8 +118,6 @@ def xdnd_drag(screen, start, end, hold=(), via=()):
 # What differs on the Wayland layer (sway), measured.
 WAYLAND_NO_EFFECT = ("on Wayland zenity asks for a copy of text dropped into it, so Text1 keeps it "
                      "(a target that asks for a move is the GTK drop target's case)")
-WAYLAND_NO_KEYS = ("sway chooses a drag's action without the keys held, and the drop sees none: "
-                   "a drag between the boxes moves there with Ctrl too")
 
 
 def x11_only(screen, reason):
@@ -211,7 +209,6 @@ class StartTest(ScreenTest):
 
 class BetweenTheBoxesTest(ScreenTest):
     def test_a_drag_moves_the_selection_and_ctrl_copies_it(self):
-        x11_only(self.screen, WAYLAND_NO_KEYS)
         cases = [  # keys held at the drop; the drop handler's effect: 1 copy (Ctrl alone), 2 move
             ("no key", (), False),
             ("Ctrl", ("ctrl",), True),
@@ -702,8 +699,9 @@ class PeersTest(ScreenTest):
                     source = self.settled(app.text1.text, "keep dragged" if keys else "keep ", "Text1 to settle")
                     got = view.text()
                     zenity.stop()
-                    # zenity natively on Wayland asks for a copy: a plain drag keeps Text1's text.
-                    asks_copy = gdk == "wayland"
+                    # zenity reached through a Wayland compositor asks for a copy, natively and
+                    # on X11 through XWayland alike (the source hears a copy): Text1 keeps it.
+                    asks_copy = self.screen.backend == "wayland"
                     self.record(f"Text1 to {peer}", keys, arrived, source, "keep dragged",
                                 "keep dragged" if asks_copy else "keep ", got, deleted="keep ")
                 with self.subTest(f"{peer} to Text2", keys=keys):

@@ -87,15 +87,21 @@ void deferOwnDrop(QObject& target, std::function<Qt::DropAction(Qt::KeyboardModi
     own.taken = true;
     own.action.reset();
     const Qt::KeyboardModifiers atDrop = QGuiApplication::queryKeyboardModifiers();
-    // A copy the source heard is the compositor's by the keys (mutter) or the boxes' own
-    // answer to them. Else the keys held at the drop: as KWin tells them during a drag (it
+    // A copy the source heard is the compositor's by the keys (mutter: Ctrl held) or the
+    // boxes' own answer to them. The keys held at the drop: as KWin tells them during a drag (it
     // may tell their release with the drop's own events), or as sway tells them with the
     // keyboard it gives back once the drag is over, whose keys may be let go of at once.
     const bool copied = heard == Qt::CopyAction;
     auto released = std::make_shared<ReleasedKeys>();
-    QTimer::singleShot(0, &target, [decide = std::move(decide), atDrop, copied, released] {
-        const Qt::KeyboardModifiers keys = atDrop | QGuiApplication::queryKeyboardModifiers() | released->keys;
-        settle(decide(copied ? Qt::ControlModifier : keys));
+    // The toolkit hands on the key events that came with the drop's a turn of the event
+    // loop or two later: the decision waits two turns.
+    QPointer<QObject> alive(&target);
+    QTimer::singleShot(0, &target, [alive, decide = std::move(decide), atDrop, copied, released]() mutable {
+        QTimer::singleShot(0, alive, [decide = std::move(decide), atDrop, copied, released] {
+            Qt::KeyboardModifiers keys = atDrop | QGuiApplication::queryKeyboardModifiers() | released->keys;
+            if (copied) keys |= Qt::ControlModifier;
+            settle(decide(keys));
+        });
     });
 }
 
