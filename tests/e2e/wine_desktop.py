@@ -92,8 +92,22 @@ class Inspector:
     """The inspector program, running for the whole desktop: one request, one answer."""
 
     def __init__(self, desktop_):
-        self.proc = desktop_._spawn([desktop_.session, desktop_.prefix, "run", os.environ["E2E_WINE_INSPECT"]],
-                                    stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        # Wine now and then fails to start a program at all (it ends at once, printing
+        # nothing): the first answer proves it started, and such a start is tried once more.
+        for attempt in (1, 2):
+            os.makedirs(desktop_.artifacts, exist_ok=True)
+            with open(os.path.join(desktop_.artifacts, "inspector.stderr"), "wb") as err:
+                self.proc = desktop_._spawn([desktop_.session, desktop_.prefix, "run",
+                                             os.environ["E2E_WINE_INSPECT"]],
+                                            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=err)
+            try:
+                self.ask("top")
+                return
+            except (RuntimeError, BrokenPipeError):
+                status = self.proc.wait(10)
+                if attempt == 2:
+                    raise RuntimeError(f"the inspector did not start twice (status {status})") from None
+                print(f"the inspector ended at its start (status {status}); once more", flush=True)
 
     def ask(self, request):
         self.proc.stdin.write((request + "\n").encode())

@@ -32,7 +32,10 @@ from desktop import SLOW, wait_until  # noqa: E402
 from stream import Rect, at_fraction  # noqa: E402
 from xsession import XSession  # noqa: E402
 
-ANSWER_WITHIN = 1.0 * SLOW          # a ping or an accessibility read, seconds
+# A ping or an accessibility read is answered this fast on a quiet machine. The soak hunts
+# hangs, not latency: a later answer (a loaded two-core machine running other tests) is
+# noted, and only one not given within REACT_WITHIN fails.
+ANSWER_WITHIN = 1.0 * SLOW
 # The longest wait for a program to show what input did: the end-to-end tests' limit, as
 # a loaded machine running many tests at once is slow. A sound run never waits it out.
 REACT_WITHIN = desktop.TIMEOUT
@@ -53,6 +56,15 @@ RSS_MARGIN_STEPS_SANITIZED_KIB = int(os.environ.get("SOAK_RSS_MARGIN_SANITIZED_M
 # no leak at all. Options given in ASAN_OPTIONS come after these and win (e.g.
 # malloc_context_size=30 for whole traces when replaying a report).
 SANITIZER_OPTIONS = "quarantine_size_mb=1:malloc_context_size=2"
+
+
+def answers_ping(x, app):
+    took = x.ping(app.xwin, REACT_WITHIN)
+    if took is None:
+        raise Failure(f"{app.name} did not answer a ping within {REACT_WITHIN:.0f} s")
+    if took > ANSWER_WITHIN:
+        print(f"  slow: {app.name} took {took:.1f} s to answer a ping (load {os.getloadavg()[0]:.1f})",
+              flush=True)
 
 
 class Failure(AssertionError):
@@ -126,14 +138,16 @@ class Running:
         if not self.program.running():
             raise Failure(f"{self.name} ended with status {self.program.proc.returncode}; "
                           f"stderr:\n{self.program.stderr()}")
-        took = self.soak.x.ping(self.xwin, ANSWER_WITHIN)
-        if took is None:
-            raise Failure(f"{self.name} did not answer a ping within {ANSWER_WITHIN:.1f} s")
+        answers_ping(self.soak.x, self)
         start = time.monotonic()
         self.window_node.acc.clear_cache()
         self.window_node.acc.get_name()
-        if time.monotonic() - start > ANSWER_WITHIN:
-            raise Failure(f"{self.name} took {time.monotonic() - start:.1f} s to answer an accessibility read")
+        took = time.monotonic() - start
+        if took > REACT_WITHIN:
+            raise Failure(f"{self.name} took {took:.1f} s to answer an accessibility read")
+        if took > ANSWER_WITHIN:
+            print(f"  slow: {self.name} took {took:.1f} s to answer an accessibility read "
+                  f"(load {os.getloadavg()[0]:.1f})", flush=True)
         err = self.unexpected_stderr()
         if err:
             raise Failure(f"{self.name} wrote to standard error:\n{err[-3000:]}")
@@ -246,9 +260,7 @@ class Subject:
     # --- input that waits for the program to take it ------------------------------------
 
     def sync(self, app=None):
-        app = app or self.app
-        if self.x.ping(app.xwin, ANSWER_WITHIN) is None:
-            raise Failure(f"{app.name} did not answer a ping within {ANSWER_WITHIN:.1f} s")
+        answers_ping(self.x, app or self.app)
 
     def move(self, p, sync=True):
         self.x.move(*p)
