@@ -62,6 +62,14 @@ bool TextBox::acceptsDrop(RuntimeKey, const DataObject& data) const
     }
 }
 
+Long TextBox::dragEffect(RuntimeKey, const DataObject& data, Long allowed, Integer shift) const
+{
+    if (!acceptsDrop(runtime, data)) return DropEffects::None;
+    allowed &= DropEffects::Copy | DropEffects::Move;
+    const Long wanted = shift == ShiftKeys::Ctrl ? DropEffects::Copy : DropEffects::Move;
+    return (allowed & wanted) ? wanted : allowed == DropEffects::None ? DropEffects::None : allowed;
+}
+
 Long TextBox::drop(RuntimeKey, DataObject& data, const DropInput& in)
 {
     const auto [allowed, proposed, button, shift, x, y] = in;

@@ -230,6 +230,32 @@ TEST(TextBox, WhatEachDropModeAccepts)
     }
 }
 
+TEST(TextBox, ADragOverTheBoxAsksForACopyWithCtrlAloneAndAMoveOtherwise)
+{
+    BoxForm f;
+    EXPECT_EQ(f.Box.dragEffect(runtime, textOffer("t"), 3, ShiftKeys::Ctrl), DropEffects::None) << "drop mode 0";
+    f.Box.OLEDropMode = 2;
+    EXPECT_EQ(f.Box.dragEffect(runtime, otherOffer(), 3, 0), DropEffects::None) << "automatic: no text";
+    struct Case {
+        Long allowed;
+        Integer shift;
+        Long effect;
+    };
+    const Case cases[] = {
+        {3, 0, 2}, {3, 2, 1},  // no key moves, Ctrl alone copies
+        {3, 1, 2}, {3, 3, 2}, {3, 6, 2}, {3, 4, 2}, {3, 7, 2},  // any other keys move
+        {1, 0, 1}, {2, 2, 2},  // the one effect the source allows
+        {0, 2, 0}, {4, 2, 0}, {4, 0, 0},  // nothing the runtime knows: no drop
+        {7, 2, 1}, {6, 2, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.allowed << " " << c.shift);
+        EXPECT_EQ(f.Box.dragEffect(runtime, textOffer("t"), c.allowed, c.shift), c.effect);
+    }
+    f.Box.OLEDropMode = 1;
+    EXPECT_EQ(f.Box.dragEffect(runtime, otherOffer(), 3, 2), DropEffects::Copy) << "manual: any data";
+}
+
 TEST(TextBox, TheDropHandlerDecidesTheEffect)
 {
     BoxForm f;

@@ -1,7 +1,8 @@
 """Cases that cannot hold yet on a desktop layer, each with its reason, in one place: a case
 listed here that holds after all fails its run (an unexpected success, or "holds now"), so
 that the fix that made it hold takes it out. A layer is E2E_BACKEND's value (x11 for the
-plain X server); a pattern of "*" stands for every layer but x11.
+plain X server); a pattern of "*" stands for every Wayland layer (not x11, nor wine: Wine's
+windows are on the X server).
 
 FAULTS maps (layer pattern, case) to the reason. A case is a test method, named
 "Class.test_name" (marked as an expected failure on that layer), or a row of the text drag
@@ -47,7 +48,7 @@ FAULTS = {
 def reason(layer, case):
     """Why a case cannot hold yet on a layer, or None where it should."""
     for (pattern, name), why in FAULTS.items():
-        if name == case and fnmatch.fnmatch(layer, pattern) and (pattern != "*" or layer != "x11"):
+        if name == case and fnmatch.fnmatch(layer, pattern) and (pattern != "*" or layer not in ("x11", "wine")):
             return why
     return None
 
@@ -81,7 +82,7 @@ def mark(module_globals, layer):
         if test_class is not None and hasattr(test_class, method) and fnmatch.fnmatch(layer, pattern):
             setattr(test_class, method, unittest.skip(f"unsteady on {layer}: {why}")(getattr(test_class, method)))
     for (pattern, name), why in FAULTS.items():
-        if "." not in name or "," in name or not (fnmatch.fnmatch(layer, pattern) and (pattern != "*" or layer != "x11")):
+        if "." not in name or "," in name or not (fnmatch.fnmatch(layer, pattern) and (pattern != "*" or layer not in ("x11", "wine"))):
             continue
         cls, method = name.split(".", 1)
         test_class = module_globals.get(cls)
@@ -100,4 +101,4 @@ STDERR = {
 def allowed_stderr(layer):
     """The regular expressions of the lines a program may print on this layer."""
     return [regex for (pattern, regex), why in STDERR.items()
-            if fnmatch.fnmatch(layer, pattern) and (pattern != "*" or layer != "x11")]
+            if fnmatch.fnmatch(layer, pattern) and (pattern != "*" or layer not in ("x11", "wine"))]

@@ -2,7 +2,9 @@
 """oletextdrag on a real X server: text dragged with real mouse input through the desktop's
 drag and drop (XDND), between its two boxes and to and from programs of another toolkit
 (zenity's GTK text view, a GTK drag source, a second instance of the program), read back
-through the accessibility bus and from what zenity prints."""
+through the accessibility bus and from what zenity prints. On the Windows build, under
+Wine, the drags go through OLE, also with the tests' own OLE drag source and drop target
+(tests/windows/ole_peer.cpp), and X11 programs' drags come to Text2 as OLE drops."""
 
 import json
 import os
@@ -18,13 +20,15 @@ from desktop import SLOW, Atspi, Rect, wait_until
 
 CAPTION = "Пример OLE Drag and Drop OLE drag and drop операции"
 BIN_DIR = None  # set by desktop.main from the command line
-# The Windows build (E2E_BACKEND=wine) skips the script whole while this is so.
-NOT_ON_WINDOWS = "the Win32 layer has no drag and drop of text through ole32 yet"
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 # Several megabytes of Cyrillic in many lines.
 BIG = "".join(f"Строка {i:06d}: съешь же ещё этих мягких французских булок, да выпей чаю\n"
               for i in range(30000))
+
+
+# Empties the text box that has the keys (Wine's EDIT takes no Ctrl+A).
+CLEAR = ("ctrl+Home", "ctrl+shift+End", "BackSpace")
 
 
 def program_path():
@@ -38,11 +42,15 @@ def text_of(node):
 
 
 def length(node):
+    if not hasattr(node, "acc"):  # a Win32 control, read by the inspector
+        return len(node.text())
     return text_of(node).get_character_count()
 
 
 def char_point(node, offset):
     """The screen point in the middle of one character of a text box."""
+    if not hasattr(node, "acc"):
+        return node.char_point(offset)
     r = text_of(node).get_character_extents(offset, Atspi.CoordType.SCREEN)
     return node.to_screen(r.x + r.width // 2, r.y + r.height // 2)
 
@@ -76,6 +84,9 @@ class TextDrag:
 
 
 def selected(box):
+    if not hasattr(box, "acc"):
+        start, end = box.selection()
+        return box.text()[start:end]
     t = text_of(box)
     if t.get_n_selections() == 0:
         return ""
@@ -121,8 +132,28 @@ WAYLAND_NO_EFFECT = ("on Wayland zenity asks for a copy of text dropped into it,
                      "(a target that asks for a move is the GTK drop target's case)")
 
 
+# What differs under Wine.
+WINE_NO_SOURCE = "Wine is no XDND source: a drag from a Wine window onto an X11 program ends with DROPEFFECT_NONE"
+WINE_NO_MOVE = ("Wine's XDND target tells the source no action in its XdndFinished and asks it to delete "
+                "nothing, so a GTK source keeps what it moved")
+WINE_ZENITY = ("a drag from zenity's text view aborts the Wine program it enters (a double free in Wine 8's "
+               "reading of the drag's formats at XdndEnter, before any drop target is asked); the tests' "
+               "GTK drag source brings X11 text to Text2 instead")
+
+
 def x11_only(screen, reason):
     if screen.backend != "x11":
+        raise unittest.SkipTest(reason)
+
+
+def not_on_wayland(screen, reason):
+    """Skips on a Wayland layer; X11 and Wine's windows on the X server run the case."""
+    if screen.backend not in ("x11", "wine"):
+        raise unittest.SkipTest(reason)
+
+
+def not_on_wine(screen, reason):
+    if screen.backend == "wine":
         raise unittest.SkipTest(reason)
 
 
@@ -184,6 +215,17 @@ class ScreenTest(desktop.ScreenTest):
                 self.fail(f"timed out waiting for {what}: {len(held)} characters, not {len(text)}")
             self.assertEqual(held, text, f"timed out waiting for {what}")
 
+    def place_second(self, other):
+        """Puts a second instance's window right of the first, its frame's left edge at 500."""
+        if self.screen.backend == "wine":  # Wine keeps its windows' places: the system moves it
+            other.window.move_to(500, 0)
+            wait_until(lambda: 500 < other.window.extents().x <= 500 + desktop.scaled(8), "the second window to move")
+            return
+        window_id = wait_until(other.program.x_windows, "the second window")[0]
+        self.screen.move_window(window_id, 500, 0)
+        # Its frame's left edge goes there: a compositor's border may stand left of the content.
+        wait_until(lambda: 500 <= other.window.extents().x <= 504, "the second window to move")
+
     def assertStillRunning(self, app):
         app.program.sync()
         self.assertTrue(app.program.running(), app.program.stderr())
@@ -224,7 +266,7 @@ class BetweenTheBoxesTest(ScreenTest):
         for n, (what, keys, copied, let_go) in enumerate(cases):
             with self.subTest(what):
                 self.screen.click(*app.text1.extents().center)
-                self.screen.key("ctrl+a", "BackSpace")
+                self.screen.key(*CLEAR)
                 app.type_into(app.text1, f"keep drag{n}")
                 dragged = app.select_last(app.text1, 5)
                 xdnd_drag(self.screen, char_point(app.text1, len("keep ") + 2), app.text2.extents().center, keys,
@@ -237,6 +279,18 @@ class BetweenTheBoxesTest(ScreenTest):
                     pass
                 self.assertEqual(app.text1.text(), kept)
                 self.assertEqual(app.text2.text(), dragged, "the drop replaces all of Text2")
+        self.assertStillRunning(app)
+
+    def test_a_click_on_the_selection_puts_the_caret_there_and_drags_nothing(self):
+        app = self.start_program()
+        app.type_into(app.text1, "one two three")
+        app.select_last(app.text1, 5)
+        self.screen.click(*char_point(app.text1, len("one two th")))
+        wait_until(lambda: selected(app.text1) == "", "the click to end the selection")
+        self.screen.type_text("X")
+        # The caret went to one side or the other of the character clicked on.
+        wait_until(lambda: app.text1.text() in ("one two thXree", "one two thrXee"), "the X typed where clicked")
+        self.assertEqual(app.text2.text(), "")
         self.assertStillRunning(app)
 
     def test_a_drop_on_text1_or_the_form_changes_nothing(self):
@@ -252,7 +306,7 @@ class BetweenTheBoxesTest(ScreenTest):
         for what, point in places.items():
             with self.subTest(what):
                 accepting, refusing = xdnd_drag(self.screen, char_point(app.text1, 5), point, via=[over_text2])
-                if self.screen.backend == "x11":  # the Wayland compositor shows no drop pointer
+                if self.screen.x_server:  # the Wayland compositor shows no drop pointer
                     self.assertNotEqual(refusing, accepting, "the pointer shows that no drop is taken there")
                     # The drag's pointer goes when the drag has ended; then the program is asked.
                     wait_until(lambda: self.screen.cursor() not in (accepting, refusing), "the drag to end")
@@ -267,6 +321,7 @@ class NarrowWindowTest(ScreenTest):
         manager's frame, which takes no drops. Released on the last column that shows, each
         drop is Text2's, however soon after a look at the frame beside it the pointer came
         back."""
+        not_on_wine(self.screen, "Wine draws its windows' frames itself: no window manager's frame stands beside Text2")
         x11_only(self.screen, "the frame beside the window is the X window manager's")
         with self.screen.with_window_manager() as screen:
             app = self.start_program()
@@ -279,7 +334,7 @@ class NarrowWindowTest(ScreenTest):
             for n, back in enumerate((0.0, 0.001, 0.003, 0.01, 0.03)):  # seconds on the frame
                 with self.subTest(back=back):
                     screen.click(*app.text1.extents().center)
-                    screen.key("ctrl+a", "BackSpace")
+                    screen.key(*CLEAR)
                     app.type_into(app.text1, f"keep drag{n}")
                     dragged = app.select_last(app.text1, 5)
                     start = char_point(app.text1, len("keep ") + 2)
@@ -301,6 +356,7 @@ class MenuTest(ScreenTest):
         """A box's menu holds the pointer while it is open; however it closes, the pointer
         then over the bare form is the form's, not the box's I-beam. Whether the toolkit
         hears of the pointer leaving the box depends on timing, so each way runs a few times."""
+        not_on_wine(self.screen, "the box's menu is the EDIT control's own, and the system sets the pointer after it")
         x11_only(self.screen, "the menu is seen open and closed among the program's X windows")
         app = self.start_program()
         app.type_into(app.text1, "one two")
@@ -352,6 +408,7 @@ class DragImageTest(ScreenTest):
     def test_a_drag_shows_the_dragged_text_beside_the_pointer(self):
         if self.screen.backend == "x11":
             raise unittest.SkipTest("X11's drag pointers show the drag and whether it will be taken")
+        not_on_wine(self.screen, "OLE's drag pointers show the drag and whether it will be taken")
         app = self.start_program()
         if self.screen.view(app.program.pid)["x11"]:
             raise unittest.SkipTest("on XWayland X11's drag pointers show the drag")
@@ -462,6 +519,7 @@ class PlatformChoiceTest(ScreenTest):
 
 class WithAnotherProgramTest(ScreenTest):
     def test_text_from_zenity_replaces_all_of_text2(self):
+        not_on_wine(self.screen, WINE_ZENITY)
         app = self.start_program()
         app.type_into(app.text2, "hello")
         text = "Текст из другой программы,\nв три строки\nи с ё\n"
@@ -473,7 +531,8 @@ class WithAnotherProgramTest(ScreenTest):
         self.assertStillRunning(app)
 
     def test_a_move_from_a_gtk_program_takes_the_text_out_of_it_and_a_copy_leaves_it(self):
-        x11_only(self.screen, "on Wayland the compositor tells the source what the drop did")
+        not_on_wayland(self.screen, "on Wayland the compositor tells the source what the drop did")
+        not_on_wine(self.screen, WINE_NO_MOVE)
         app = self.start_program()
         text = "из GTK"
         # GTK's sources delete what they moved when the target asks them to, before it
@@ -507,13 +566,14 @@ class WithAnotherProgramTest(ScreenTest):
         self.assertStillRunning(app)
 
     def test_text1_dragged_into_zenity(self):
+        not_on_wine(self.screen, WINE_NO_SOURCE)
         x11_only(self.screen, WAYLAND_NO_EFFECT)
         app = self.start_program()
         for what, keys, stays in (("no key", (), False), ("Ctrl", ("ctrl",), True)):
             with self.subTest(what):
                 zenity, window, view = self.start_zenity("зенити:")
                 self.screen.click(*app.text1.extents().center)
-                self.screen.key("ctrl+a", "BackSpace")
+                self.screen.key(*CLEAR)
                 app.type_into(app.text1, "keep dragged")
                 app.select_last(app.text1, 7)
                 xdnd_drag(self.screen, char_point(app.text1, 7), view.extents().center, keys)
@@ -531,16 +591,22 @@ class WithAnotherProgramTest(ScreenTest):
             raise unittest.SkipTest("on X11 the source goes by the target's XdndFinished, whose cases "
                                     "are the XDND peer's")
         app = self.start_program()
+        wine = self.screen.backend == "wine"  # the tests' own OLE drop target there
         cases = [  # the target's action, whether it takes the drop
             ("copy", "take"), ("move", "take"), ("move", "refuse"), ("copy", "refuse"),
         ]
         for n, (action, answer) in enumerate(cases):
             with self.subTest(action=action, answer=answer):
-                target = self.screen.start("/usr/bin/python3", os.path.join(HERE, "drop_target.py"), action, answer)
+                if wine:
+                    target = self.screen.start(os.environ["E2E_WINE_OLE_PEER"], "target", action, answer)
+                    area = target.window()
+                else:
+                    target = self.screen.start("/usr/bin/python3", os.path.join(HERE, "drop_target.py"), action,
+                                               answer)
+                    area = target.window().find("label", "drop here")
                 self.addCleanup(target.stop)
-                area = target.window().find("label", "drop here")
                 self.screen.click(*app.text1.extents().center)
-                self.screen.key("ctrl+a", "BackSpace")
+                self.screen.key(*CLEAR)
                 app.type_into(app.text1, f"keep word{n}")
                 dragged = app.select_last(app.text1, 5)
                 xdnd_drag(self.screen, char_point(app.text1, len("keep ") + 2), area.extents().center)
@@ -557,6 +623,7 @@ class WithAnotherProgramTest(ScreenTest):
         self.assertStillRunning(app)
 
     def test_megabytes_of_cyrillic_lines_cross_intact(self):
+        not_on_wine(self.screen, WINE_NO_SOURCE + " (the text goes on from Text1 to zenity)")
         x11_only(self.screen, WAYLAND_NO_EFFECT)
         app = self.start_program()
         # zenity -> Text2, by drag and drop, copied: zenity keeps it for the clipboard.
@@ -586,10 +653,7 @@ class WithAnotherProgramTest(ScreenTest):
 
         # Text1 -> Text2 of a second instance of the program, moved.
         other = self.start_program()
-        window_id = wait_until(other.program.x_windows, "the second window")[0]
-        self.screen.move_window(window_id, 500, 0)
-        # Its frame's left edge goes there: a compositor's border may stand left of the content.
-        wait_until(lambda: 500 <= other.window.extents().x <= 504, "the second window to move")
+        self.place_second(other)
         xdnd_drag(self.screen, (box.x + 12, box.y + 10), other.text2.extents().center)
         self.waitForText(other.text2, BIG, "the other Text2 to take all of it")
         self.waitForText(app.text1, "", "a move to take the text out of Text1")
@@ -688,6 +752,7 @@ class PeersTest(ScreenTest):
         return found
 
     def test_with_zenity(self):
+        not_on_wine(self.screen, WINE_NO_SOURCE + "; " + WINE_ZENITY)
         app = self.start_program()
         self.program_pid = app.program.pid
         for peer, gdk in self.peers():
@@ -696,7 +761,7 @@ class PeersTest(ScreenTest):
                 with self.subTest(f"Text1 to {peer}", keys=keys):
                     zenity, window, view = self.start_zenity("зенити:")
                     self.screen.click(*app.text1.extents().center)
-                    self.screen.key("ctrl+a", "BackSpace")
+                    self.screen.key(*CLEAR)
                     app.type_into(app.text1, "keep dragged")
                     app.select_last(app.text1, 7)
                     xdnd_drag(self.screen, char_point(app.text1, 7), view.extents().center, keys)
@@ -713,7 +778,8 @@ class PeersTest(ScreenTest):
                     text = "из зенити"
                     zenity, window, view = self.start_zenity(text)
                     self.select_all_in(zenity, view)
-                    app.text2.acc.clear_cache()
+                    if hasattr(app.text2, "acc"):
+                        app.text2.acc.clear_cache()
                     xdnd_drag(self.screen, char_point(view, 3), app.text2.extents().center, keys)
                     arrived = self.settled(app.text2.text, text, "Text2 to hold the text") == text
                     source = self.settled(view.text, text if keys else "", "zenity to settle")
@@ -725,9 +791,7 @@ class PeersTest(ScreenTest):
         app = self.start_program()
         self.program_pid = app.program.pid
         other = self.start_program()
-        window_id = wait_until(other.program.x_windows, "the second window")[0]
-        self.screen.move_window(window_id, 500, 0)
-        wait_until(lambda: 500 <= other.window.extents().x <= 504, "the second window to move")
+        self.place_second(other)
         for case, target in (("Text1 to a second instance", other.text2), ("Text1 to Text2", app.text2)):
             for keys in (self.MOVE, self.COPY):
                 with self.subTest(case, keys=keys):
@@ -736,7 +800,7 @@ class PeersTest(ScreenTest):
                         # With no window manager a click gives no window the keyboard.
                         self.screen.focus_window(wait_until(owner.program.x_windows, "its window")[0])
                         self.screen.click(*box.extents().center)
-                        self.screen.key("ctrl+a", "BackSpace")
+                        self.screen.key(*CLEAR)
                         wait_until(lambda: box.text() == "", "the box to be empty")
                     app.type_into(app.text1, "keep dragged")
                     app.select_last(app.text1, 7)
@@ -746,6 +810,72 @@ class PeersTest(ScreenTest):
                     self.record(case, keys, arrived, source, "keep dragged", "keep ", target.text())
         self.assertStillRunning(app)
         self.assertStillRunning(other)
+
+
+
+class OlePeersTest(ScreenTest):
+    """On the Windows build: drags into Text2 from the tests' own OLE drag source
+    (tests/windows/ole_peer.cpp) and from an X11 program, which Wine hands over as OLE drops.
+    Text1's drags onto the tests' own OLE drop target are
+    WithAnotherProgramTest.test_a_move_takes_the_text_out_of_text1_only_when_the_target_took_it."""
+
+    def setUp(self):
+        super().setUp()
+        if self.screen.backend != "wine":
+            self.skipTest("the tests' own OLE peers run on the Windows build")
+
+    def start_ole_source(self, text, mode):
+        path = os.path.join(self.screen.tmp, f"ole-{time.monotonic_ns()}.txt")
+        with open(path, "w", encoding="utf-8") as f:
+            f.write(text)
+        source = self.screen.start(os.environ["E2E_WINE_OLE_PEER"], "source", "Z:" + path, mode)
+        self.addCleanup(source.stop)
+        return source, source.window()
+
+    def test_text_from_an_ole_source_replaces_all_of_text2_and_ctrl_alone_copies(self):
+        app = self.start_program()
+        cases = [  # the source's format, what it offers, keys held at the drop, the effect it is told
+            ("CF_UNICODETEXT", "unicode", "Текст из OLE,\nв две строки", (), "move"),
+            ("CF_UNICODETEXT", "unicode", "Текст из OLE", ("ctrl",), "copy"),
+            ("CF_UNICODETEXT", "unicode", "Текст из OLE", ("shift", "ctrl"), "move"),
+            ("CF_TEXT", "ansi", "café naïve", (), "move"),
+            ("CF_TEXT", "ansi", "café naïve", ("ctrl",), "copy"),
+        ]
+        for what, mode, text, keys, effect in cases:
+            with self.subTest(what, keys=keys):
+                self.screen.click(*app.text2.extents().center)
+                self.screen.key(*CLEAR)
+                app.type_into(app.text2, "hello")
+                source, window = self.start_ole_source(text, mode)
+                xdnd_drag(self.screen, window.extents().center, app.text2.extents().center, keys)
+                wait_until(lambda: "end:" in source.stdout(), "the drag to end")
+                self.waitForText(app.text2, text, "Text2 to hold the dropped text")
+                self.assertEqual(source.stdout().splitlines(), [f"end: {effect}"])
+                source.stop()
+        self.assertStillRunning(app)
+
+    def test_data_that_never_comes_leaves_text2_and_the_source_is_told_none(self):
+        app = self.start_program()
+        app.type_into(app.text2, "hello")
+        source, window = self.start_ole_source("never read", "unreadable")
+        xdnd_drag(self.screen, window.extents().center, app.text2.extents().center)
+        wait_until(lambda: "end:" in source.stdout(), "the drag to end")
+        self.assertEqual(source.stdout().splitlines(), ["end: none"])
+        app.program.sync()
+        self.assertEqual(app.text2.text(), "hello")
+        self.assertStillRunning(app)
+
+    def test_text_from_an_x11_program_replaces_all_of_text2(self):
+        app = self.start_program()
+        app.type_into(app.text2, "hello")
+        text = "Текст из X11,\nв две строки"
+        source, handle = self.start_drag_source(text.encode(), "UTF8_STRING")
+        xdnd_drag(self.screen, handle.extents().center, app.text2.extents().center)
+        wait_until(lambda: "end:" in source.stdout(), "the drag to end")
+        self.waitForText(app.text2, text, "Text2 to hold the X11 program's text")
+        self.assertNotIn("failed:", source.stdout())
+        self.assertEqual(app.text1.text(), "")
+        self.assertStillRunning(app)
 
 
 if __name__ == "__main__":

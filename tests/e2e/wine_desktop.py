@@ -81,6 +81,25 @@ class WineNode(Node):
     def text(self):
         return self._read()["text"]
 
+    def selection(self):
+        """A text box's selection: its start and end in its text."""
+        return tuple(self._read()["selection"])
+
+    def char_point(self, offset):
+        """A point on the screen inside one character of a text box: a quarter of the way
+        down its 8-point line."""
+        found = self.inspector.ask(f"char {self.id} {offset}")
+        if found is None:
+            raise LookupError(f"character {offset} of window {self.id} is not shown")
+        left, top, right = found
+        return ((left + right) // 2, top + round(3 * desktop.current().scale))
+
+    def move_to(self, x, y):
+        """Moves a top-level window's frame to x, y, as the system does (Wine keeps its
+        windows' places itself)."""
+        if not self.inspector.ask(f"move {self.id} {x} {y}"):
+            raise RuntimeError(f"window {self.id} did not move")
+
     def __eq__(self, other):
         return isinstance(other, WineNode) and other.id == self.id
 
@@ -181,6 +200,7 @@ class WineProgram(Program):
 
 class WineDesktop(desktop.Desktop):
     backend = "wine"
+    label = "wine"
     program_class = WineProgram
 
     def _start_display(self):
@@ -238,7 +258,12 @@ class WineDesktop(desktop.Desktop):
         return path if path.endswith(".exe") or not os.path.exists(path + ".exe") else path + ".exe"
 
     def start(self, exe, *args, cwd=None):
-        return super().start(self.executable(exe), *args, cwd=cwd)
+        exe = self.executable(exe)
+        if not str(exe).endswith(".exe"):  # an X11 program beside Wine's, on the accessibility bus
+            program = desktop.Program(self, exe, args, cwd or os.path.dirname(str(exe)))
+            self.programs.append(program)
+            return program
+        return super().start(exe, *args, cwd=cwd)
 
     def _spawn(self, argv, **kw):
         if str(argv[0]).endswith(".exe"):

@@ -70,6 +70,10 @@ public:
 
     // Whether a drag offering `data` may be dropped here.
     bool acceptsDrop(RuntimeKey, const DataObject& data) const;
+    // The effect a drag over the box asks for with `shift` held, where the toolkit's target
+    // chooses it (OLE): none where the box takes no such drop, else a copy with Ctrl alone
+    // held and a move otherwise, or the one of them the source allows.
+    Long dragEffect(RuntimeKey, const DataObject& data, Long allowed, Integer shift) const;
     // A drop, as the toolkit reports it.
     struct DropInput {
         Long allowed;        // the effects the source allows

@@ -17,6 +17,16 @@ constexpr wchar_t formClass[] = L"formrt.Form";
 constexpr DWORD formStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
 constexpr DWORD formExStyle = 0;
 
+// The program's icon, its executable's icon resource 1 (made by the build from the icon
+// drawn at several sizes), at the size the system shows a big or a small icon at `dpi`;
+// null where the executable has none.
+HICON programIcon(int metric, UINT dpi)
+{
+    const int side = GetSystemMetricsForDpi(metric, dpi);
+    return static_cast<HICON>(
+        LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(1), IMAGE_ICON, side, side, LR_DEFAULTCOLOR));
+}
+
 void registerClass()
 {
     static bool registered = false;
@@ -25,7 +35,9 @@ void registerClass()
     c.cbSize = sizeof c;
     c.lpfnWndProc = FormWindow::formProc;
     c.hInstance = GetModuleHandleW(nullptr);
-    c.hIcon = LoadIconW(c.hInstance, MAKEINTRESOURCEW(1));
+    // The class's, at the system's DPI, for the process's life; each window sets its own.
+    c.hIcon = programIcon(SM_CXICON, GetDpiForSystem());
+    c.hIconSm = programIcon(SM_CXSMICON, GetDpiForSystem());
     c.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     c.lpszClassName = formClass;
     registered = RegisterClassExW(&c) != 0;
@@ -74,6 +86,7 @@ FormWindow::FormWindow(Form& form) : form_(form)
         SetWindowPos(window_, nullptr, 0, 0, o.cx, o.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
     applyFont();
+    applyIcons();
     RECT client{};
     GetClientRect(window_, &client);
     form_.setClientSize(runtime, Single(units_.toTwips(client.right)), Single(units_.toTwips(client.bottom)));
@@ -104,6 +117,20 @@ FormWindow::~FormWindow()
     form_.attachSurface(runtime, nullptr);
     if (window_) DestroyWindow(window_);  // the controls' windows with it; their peers let go
     if (font_) DeleteObject(font_);
+    for (HICON icon : icons_)
+        if (icon) DestroyIcon(icon);
+}
+
+void FormWindow::applyIcons()
+{
+    // The title bar's and the task bar's icons, drawn at the sizes of the window's DPI.
+    const UINT dpi = UINT(units_.dpi);
+    const HICON big = programIcon(SM_CXICON, dpi), small = programIcon(SM_CXSMICON, dpi);
+    SendMessageW(window_, WM_SETICON, ICON_BIG, LPARAM(big));
+    SendMessageW(window_, WM_SETICON, ICON_SMALL, LPARAM(small));
+    for (HICON icon : icons_)
+        if (icon) DestroyIcon(icon);
+    icons_ = {big, small};
 }
 
 void FormWindow::applyFont()
@@ -281,9 +308,19 @@ bool FormWindow::mouse(HWND receiver, UINT message, WPARAM w, LPARAM l)
     in.y = Single(units_.toTwips(at.y));
 
     bool answered = false;
-    if (in.kind == PointerInput::Press && !form_.dragSource())
-        if (auto it = peers_.find(receiver); it != peers_.end()) answered = it->second->pressed(own);
+    const auto peer = peers_.find(receiver);
+    if (in.kind == PointerInput::Press && !form_.dragSource() && peer != peers_.end())
+        answered = peer->second->pressed(message, w, own);
     const bool swallow = form_.pointer(runtime, in);
+    if (in.kind != PointerInput::Press && !form_.ended()) {
+        // The handlers may have removed the control meanwhile.
+        if (const auto still = peers_.find(receiver); still != peers_.end()) {
+            answered = still->second->heard(message, w, own) || answered;
+            // A drag the control ran took the mouse and its release.
+            if (pressCapture_ == receiver && GetCapture() != receiver && GetKeyState(VK_LBUTTON) >= 0)
+                pressCapture_ = nullptr;
+        }
+    }
     if (dragging_) SetCursor(pointer_.shown());  // no WM_SETCURSOR comes while the form holds the mouse
     if (in.kind == PointerInput::Release && in.buttons == 0 && pressCapture_) {
         if (GetCapture() == pressCapture_) ReleaseCapture();
@@ -324,6 +361,7 @@ LRESULT FormWindow::handle(UINT message, WPARAM w, LPARAM l)
         units_.dpi = HIWORD(w);
         form_.setUnits(runtime, units_);
         applyFont();
+        applyIcons();
         for (const auto& c : form_.controls())
             if (ControlPeer* p = c->peer(runtime)) p->setGeometry(c->Left, c->Top, c->Width, c->Height);
         const RECT* r = reinterpret_cast<const RECT*>(l);

@@ -4,6 +4,7 @@
 // become the form's pointer input: its own and, through a subclass, its controls'.
 #include <windows.h>
 
+#include <array>
 #include <memory>
 #include <unordered_map>
 
@@ -51,11 +52,13 @@ private:
     void refreshCursor();
     void fill(const std::vector<POINT>& cells);  // drawing.cpp
     void applyFont();
+    void applyIcons();
 
     Form& form_;
     Units units_;
     HWND window_ = nullptr;
     HFONT font_ = nullptr;
+    std::array<HICON, 2> icons_{};  // the window's own, big and small, at its DPI
     std::unordered_map<HWND, Win32Peer*> peers_;
     std::unordered_map<HWND, WNDPROC> controlProcs_;  // each control's own procedure
     FormPointer pointer_;

@@ -24,7 +24,7 @@ public:
     }
 
     // Any button selects the entry under the pointer before the program's MouseDown runs.
-    bool pressed(POINT at) override
+    bool pressed(UINT, WPARAM, POINT at) override
     {
         SetFocus(window());
         const LRESULT hit = SendMessageW(window(), LB_ITEMFROMPOINT, 0, MAKELPARAM(at.x, at.y));

@@ -27,9 +27,13 @@ class Win32Peer {
 public:
     virtual ~Win32Peer() = default;
     virtual HWND window() const = 0;
-    // A press the control answers itself before the program hears of it (at its own
-    // client pixels); true when the control must not see the press as well.
-    virtual bool pressed(POINT /*at*/) { return false; }
+    // A press the control answers itself before the program hears of it (`message` with
+    // its keys, at the control's own client pixels); true when the control must not see
+    // the press as well.
+    virtual bool pressed(UINT /*message*/, WPARAM /*keys*/, POINT /*at*/) { return false; }
+    // A move or a release the program has heard of, which the control may answer itself
+    // (a text box begins a drag of its selection); true when the control must not see it.
+    virtual bool heard(UINT /*message*/, WPARAM /*keys*/, POINT /*at*/) { return false; }
     // A notification the control sent its parent (WM_COMMAND's code).
     virtual void command(WORD /*code*/) {}
     // The control shows a pointer of its own (a text box's I-beam), not the form's.

@@ -18,18 +18,15 @@ void acceptTextDrops(QAbstractScrollArea& editor, bool accepts)
     editor.viewport()->setAcceptDrops(accepts);
 }
 
-void answerTextDrag(const TextBox& box, QDragMoveEvent& e)
-{
-    const DataObject data = dataOf(e.mimeData());
-    if (!box.acceptsDrop(runtime, data) || effectsOf(e.possibleActions()) == DropEffects::None) return e.ignore();
-    if (!platformChoosesDropFromKeys()) return e.acceptProposedAction();
-    // The compositor goes by this answer (sway, KWin) unless the keys it sees ask otherwise
-    // (mutter): it is what the keys ask for, a move when none are held.
-    e.setDropAction(keyedAction(dragKeys(e), e.possibleActions()));
-    e.accept();
-}
-
 namespace {
+
+// The action a drop of `data` onto `box` with `keys` held takes unless its handler says
+// otherwise.
+Qt::DropAction keyedAction(const TextBox& box, const DataObject& data, Qt::KeyboardModifiers keys,
+                           Qt::DropActions possible)
+{
+    return actionOf(box.dragEffect(runtime, data, effectsOf(possible), shiftMask(keys)));
+}
 
 // What a drop of this program's own drag carries, kept for its decision after the drop:
 // the drag lets go of its data once it has ended.
@@ -42,6 +39,17 @@ std::shared_ptr<QMimeData> copyOf(const QMimeData& mime)
 
 }  // namespace
 
+void answerTextDrag(const TextBox& box, QDragMoveEvent& e)
+{
+    const DataObject data = dataOf(e.mimeData());
+    if (!box.acceptsDrop(runtime, data) || effectsOf(e.possibleActions()) == DropEffects::None) return e.ignore();
+    if (!platformChoosesDropFromKeys()) return e.acceptProposedAction();
+    // The compositor goes by this answer (sway, KWin) unless the keys it sees ask otherwise
+    // (mutter): it is what the keys ask for, a move when none are held.
+    e.setDropAction(keyedAction(box, data, dragKeys(e), e.possibleActions()));
+    e.accept();
+}
+
 void dropText(TextBox& box, QObject& widget, const Units& units, QDropEvent& e, QPoint at)
 {
     const Qt::DropActions possible = e.possibleActions();
@@ -52,16 +60,18 @@ void dropText(TextBox& box, QObject& widget, const Units& units, QDropEvent& e, 
         // source, this program, hears it then.
         deferOwnDrop(widget, [&box, mime = copyOf(*e.mimeData()), possible, buttons, x, y](Qt::KeyboardModifiers keys) {
             DataObject data = dataOf(mime.get());
-            const Long effect = box.drop(runtime, data, {effectsOf(possible), effectsOf(keyedAction(keys, possible)),
-                                                         buttons, shiftMask(keys), x, y});
-            return actionOf(effect);
+            const Long allowed = effectsOf(possible);
+            const Integer shift = shiftMask(keys);
+            return actionOf(box.drop(runtime, data,
+                                     {allowed, box.dragEffect(runtime, data, allowed, shift), buttons, shift, x, y}));
         });
-        e.setDropAction(keyedAction(dragKeys(e), possible));
+        e.setDropAction(keyedAction(box, dataOf(e.mimeData()), dragKeys(e), possible));
         e.accept();
         return;
     }
-    const Qt::DropAction proposed = platformChoosesDropFromKeys() ? keyedAction(dropKeys(e), possible) : e.proposedAction();
     DataObject data = dataOf(e.mimeData());
+    const Qt::DropAction proposed =
+        platformChoosesDropFromKeys() ? keyedAction(box, data, dropKeys(e), possible) : e.proposedAction();
     const Long effect = box.drop(runtime, data,
                                  {effectsOf(possible), effectsOf(proposed), buttons, shiftMask(dropKeys(e)), x, y});
     if (effect == DropEffects::None) return e.ignore();

@@ -70,14 +70,6 @@ Qt::KeyboardModifiers dragKeys(const QDropEvent& e)
     return platformChoosesDropFromKeys() ? QGuiApplication::queryKeyboardModifiers() : e.modifiers();
 }
 
-Qt::DropAction keyedAction(Qt::KeyboardModifiers keys, Qt::DropActions possible)
-{
-    const Qt::KeyboardModifiers held = keys & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
-    const Qt::DropAction wanted = held == Qt::ControlModifier ? Qt::CopyAction : Qt::MoveAction;
-    if (possible & wanted) return wanted;
-    return possible & Qt::CopyAction ? Qt::CopyAction : possible & Qt::MoveAction ? Qt::MoveAction : Qt::IgnoreAction;
-}
-
 Qt::KeyboardModifiers dropKeys(const QDropEvent& drop) { return dragKeys(drop); }
 
 bool decidedAfterDrop(const QDropEvent& drop) { return platformChoosesDropFromKeys() && drop.source(); }

@@ -8,8 +8,8 @@
 // hears, and it keeps nothing of what the compositor tells the target. A drop sees the keys
 // of the last key event this program was given, which leaves out the key just pressed.
 //
-// So a box answers a drag with the action its keys ask for (a move unless Ctrl alone is
-// held), from the keys the compositor last told this program, and a drop of this program's
+// So a box answers a drag with the effect its keys ask for (TextBox::dragEffect: a move
+// unless Ctrl alone is held), from the keys the compositor last told this program, and a drop of this program's
 // own drag goes by what the source heard of the compositor's choice, or by the keys held.
 // sway gives no key to anyone during a drag, and tells the window with the keyboard what is
 // held only as the drag ends, after the drop: such a drop is decided once the events that
@@ -28,10 +28,6 @@ void followCompositorChoice(QDrag& drag);
 // compositor last told it (none unless one of its windows has the keyboard); elsewhere the
 // drag event's.
 Qt::KeyboardModifiers dragKeys(const QDropEvent& e);
-
-// The action a drop with `keys` held takes unless its handler says otherwise, within
-// `possible`: a copy with Ctrl alone, a move otherwise.
-Qt::DropAction keyedAction(Qt::KeyboardModifiers keys, Qt::DropActions possible);
 
 // The keys a drop from another program stands for (this program's own are deferOwnDrop's).
 Qt::KeyboardModifiers dropKeys(const QDropEvent& drop);
