@@ -22,12 +22,17 @@ SWAY_NO_KEYS = ("sway gives no key to any program during a drag (wlroots' drag d
                 "cannot know Ctrl, answers a move, and sway takes it")
 MUTTER_CTRL_ALT = ("mutter chooses a copy for Ctrl with Alt held too (Ctrl copies by its rule, whatever else is "
                    "held) and tells the program no key during a drag: a drag between the boxes with Ctrl and Alt copies")
-MUTTER_EARLIER = "on mutter a drop from a GTK Wayland drag source delivers an earlier drag's text"
-MUTTER_SOURCE_LOST = "on mutter a text drag from the tests' GTK Wayland drag source never reaches Text2"
-KWIN_NO_FAILED = "on KWin a GTK drag source that no target took is told the drag ended, not that it failed"
-FRACTIONS = ("KWin hands the program the pointer's position in whole pixels: from +0.5 of a pixel on, a "
-             "point lands on the next pixel right and below, and a press just past the corner's limit opens it")
-MUTTER_POINTER = "over the bare desktop during a press-drag mutter shows its own pointer, not the program's"
+KWIN_NO_FAILED = ("on KWin a GTK drag source that no target took is told the drag ended, not that it failed: "
+                  "Qt 6.4's Wayland plugin refuses a drag by accepting an empty (not a null) type with no "
+                  "action, KWin 5.27 drops wherever a type was accepted, whatever the action (sway and mutter "
+                  "cancel), and the plugin finishes the drop it refused; the source hears no action, so "
+                  "nothing moves")
+FRACTIONS = ("KWin 5.27 rounds the pointer's position to whole pixels before it tells the program (fake "
+             "input's pointer_motion_absolute at 62.5 comes out as wl_pointer.motion at 63, whatever the "
+             "device): from +0.5 of a pixel on, a point lands on the next pixel right and below, and a "
+             "press just past the corner's limit opens it")
+MUTTER_POINTER = ("over the bare desktop during a press-drag mutter shows its own pointer, not the program's: "
+                  "it shows a client's pointer only while one of the client's surfaces is under it, grab or not")
 
 FAULTS = {
     ("*", "zenity on the desktop to Text2, none"): COPY_ANSWER,
@@ -36,8 +41,6 @@ FAULTS = {
     ("sway-xwayland", "Text1 to a second instance, Ctrl"): SWAY_NO_KEYS,
     # the scripts' own cases
     ("mutter*", "BetweenTheBoxesTest.test_a_drag_moves_the_selection_and_ctrl_copies_it"): MUTTER_CTRL_ALT,
-    ("mutter*", "WithAnotherProgramTest.test_bytes_that_are_not_utf8_show_replacement_characters"): MUTTER_EARLIER,
-    ("mutter*", "WithAnotherProgramTest.test_a_drag_without_text_is_refused"): MUTTER_SOURCE_LOST,
     ("kwin*", "WithAnotherProgramTest.test_a_drag_without_text_is_refused"): KWIN_NO_FAILED,
     ("kwin*", "PaintTest.test_points_at_fractions_of_a_pixel_cover_the_pixel_under_the_pointer"): FRACTIONS,
     ("kwin*", "CornerTest.test_a_press_between_pixels_is_tested_where_the_pointer_is"): FRACTIONS,
@@ -55,8 +58,6 @@ def reason(layer, case):
 
 # Cases that hold on some runs of a layer and not on others: skipped there, saying why.
 UNSTEADY = {
-    ("mutter*", "WithAnotherProgramTest.test_text_from_zenity_replaces_all_of_text2"):
-        "on mutter a GTK Wayland drag's text reaches Text2 on some runs only",
     ("kwin-xwayland", "WithAnotherProgramTest.test_a_move_takes_the_text_out_of_text1_only_when_the_target_took_it"):
         "on KWin with XWayland the test's drop target did not say it refused a copy in one run",
     ("mutter*", "PeersTest.test_with_a_second_instance_and_between_the_boxes"):

@@ -587,9 +587,6 @@ class WithAnotherProgramTest(ScreenTest):
     def test_a_move_takes_the_text_out_of_text1_only_when_the_target_took_it(self):
         """A GTK target asks for the action and takes the drop or refuses it: the text leaves
         Text1 only for a move the target took."""
-        if self.screen.backend == "x11":
-            raise unittest.SkipTest("on X11 the source goes by the target's XdndFinished, whose cases "
-                                    "are the XDND peer's")
         app = self.start_program()
         wine = self.screen.backend == "wine"  # the tests' own OLE drop target there
         cases = [  # the target's action, whether it takes the drop
@@ -621,6 +618,52 @@ class WithAnotherProgramTest(ScreenTest):
                 self.assertEqual(app.text1.text(), kept)
                 target.stop()
         self.assertStillRunning(app)
+
+    def test_on_xwayland_a_drag_to_a_wayland_program_loses_and_mixes_up_nothing(self):
+        """A user who chose QT_QPA_PLATFORM=xcb drags Text1's selection onto zenity on Wayland,
+        clicks Text2, then drags zenity's text onto Text2. A compositor's bridge may deliver
+        the first or not, and may keep its release from the X11 program (KWin does): the text
+        is kept or moved at the drop, never lost, the click ends no drag, and Text2 gets
+        zenity's text, never Text1's."""
+        if self.screen.backend != "wayland" or "DISPLAY" not in self.screen.env:
+            raise unittest.SkipTest("a Wayland desktop with XWayland")
+        env = self.screen.env
+        env["QT_QPA_PLATFORM"] = "xcb"
+        try:
+            program = self.screen.start(program_path())
+        finally:
+            env.pop("QT_QPA_PLATFORM")
+        self.addCleanup(program.stop)
+        app = TextDrag(self.screen, program)
+        env["GDK_BACKEND"] = "wayland"
+        zenity, window, view = self.start_zenity("зенити:")
+        self.screen.click(*app.text1.extents().center)
+        app.type_into(app.text1, "keep dragged")
+        app.select_last(app.text1, 7)
+        xdnd_drag(self.screen, char_point(app.text1, 7), view.extents().center)
+        time.sleep(SLOW)  # the bridge's drop, if any
+        arrived = view.text() == "зенити:dragged"
+        kept = app.text1.text()
+        self.assertIn(kept, ("keep dragged", "keep ") if arrived else ("keep dragged",), "Text1 after the drag")
+        self.screen.click(*app.text2.extents().center)
+        self.screen.settle(0.5)
+        app.program.sync()
+        self.assertEqual((app.text1.text(), app.text2.text()), (kept, ""), "the click on Text2 ended no drag")
+        zenity.stop()
+        text = "из зенити"
+        zenity, window, view = self.start_zenity(text)
+        self.select_all_in(zenity, view)
+        xdnd_drag(self.screen, char_point(view, 3), app.text2.extents().center)
+        try:
+            wait_until(lambda: app.text2.text() == text, "Text2 to hold zenity's text", timeout=5 * SLOW)
+        except TimeoutError:
+            pass
+        self.assertIn(app.text2.text(), ("", text), "Text2 holds zenity's text or nothing")
+        self.assertEqual(app.text1.text(), kept)
+        zenity.stop()
+        for window_id in [w for w, pid in self.screen.x11_windows() if pid == program.pid]:
+            desktop._send_delete_window(self.screen.display, window_id)
+        self.assertEqual((program.wait_exit(), program.stderr()), (0, ""))
 
     def test_megabytes_of_cyrillic_lines_cross_intact(self):
         not_on_wine(self.screen, WINE_NO_SOURCE + " (the text goes on from Text1 to zenity)")

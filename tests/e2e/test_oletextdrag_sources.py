@@ -79,6 +79,41 @@ class Sources(desktop.ScreenTest):
         self.assertEqual(self.program.stderr(), "")
 
 
+class UnseenReleaseTest(Sources):
+    def test_a_drag_whose_release_went_elsewhere_ends_when_another_programs_drag_enters(self):
+        """As with XWayland on KWin, whose bridge to a Wayland program keeps the release from
+        the X11 program: while Text1's drag still holds the button, another program's drag
+        enters the window (its button came up first, in truth). The earlier drag ends with
+        nothing moved, the other drops its own text, and the release changes nothing."""
+        self.screen.click(*self.text1.extents().center)
+        self.screen.xdotool("type", "--delay", "30", "one two")
+        self.holds(self.text1, "one two", "Text1 to hold the typed text")
+        self.screen.key("ctrl+a")
+        wait_until(lambda: selected(self.text1) == "one two", "all of Text1 to be selected")
+        start = char_point(self.text1, 2)
+        self.screen.move(*start)
+        self.screen.press()
+        away = (self.text1.extents().x + 600, start[1] + 300)  # the bare desktop
+        for i in range(1, 13):
+            self.screen.move(round(start[0] + (away[0] - start[0]) * i / 12), round(start[1] + (away[1] - start[1]) * i / 12))
+        self.screen.settle(0.3)
+        try:
+            s = self.source()
+            self.assertEqual(s.offer(self.target, self.text2.extents().center), (True, "XdndActionMove"),
+                             "Text2 takes the other program's text")
+            s.drop()
+            s.serve(b"from another program", until=lambda: s.finished is not None, timeout=desktop.TIMEOUT)
+            self.assertTrue(s.finished.accepted, s.finished)
+            self.holds(self.text2, "from another program", "Text2 to hold the other program's text")
+        finally:
+            self.screen.release()
+        self.screen.move(*self.text2.extents().center)
+        self.screen.settle(0.5)
+        self.assertEqual((self.text1.text(), self.text2.text()), ("one two", "from another program"))
+        self.assertNotIn(self.screen.cursor().name, ("not-allowed", "dnd-move", "dnd-copy", "dnd-none"))
+        self.ends_cleanly()
+
+
 class FailingSourceTest(Sources):
     def test_a_drop_whose_text_never_comes_changes_nothing(self):
         slowly = b"".join(b"line %06d of a text handed over in pieces\n" % i for i in range(100000))

@@ -5,7 +5,10 @@
 #include <QDrag>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <chrono>
 #include <gtest/gtest.h>
+#include <optional>
+#include <thread>
 
 #include "form1.h"
 #include "oletextdrag_input.h"
@@ -305,25 +308,33 @@ TEST_F(TextDrag, ADragWithoutTextIsRefusedAndTheHandlerNeverRuns)
 }
 
 // What another program's offer of text hands over when asked: the window system gives a
-// null array when no data came, an empty one for 0 bytes.
+// null array when no data came, an empty one for 0 bytes. Only the names in `giving` give
+// the bytes (all by default); each read takes `takes` before it answers.
 class OfferedText : public QMimeData {
 public:
-    OfferedText(QStringList formats, QByteArray bytes) : formats_(std::move(formats)), bytes_(std::move(bytes)) {}
+    OfferedText(QStringList formats, QByteArray bytes, std::optional<QStringList> giving = std::nullopt,
+                std::chrono::milliseconds takes = {})
+        : formats_(std::move(formats)), bytes_(std::move(bytes)), giving_(giving.value_or(formats_)), takes_(takes)
+    {
+    }
     QStringList formats() const override { return formats_; }
     bool hasFormat(const QString& f) const override { return formats_.contains(f); }
-    mutable int reads = 0;  // of any format: each one a wait for the other program
+    mutable QStringList read;  // the names asked for: each one a wait for the other program
 
 protected:
     QVariant retrieveData(const QString& f, QMetaType) const override
     {
         if (!formats_.contains(f)) return {};
-        ++reads;
-        return bytes_;
+        read << f;
+        std::this_thread::sleep_for(takes_);
+        return giving_.contains(f) ? bytes_ : QByteArray();
     }
 
 private:
     QStringList formats_;
     QByteArray bytes_;
+    QStringList giving_;
+    std::chrono::milliseconds takes_;
 };
 
 TEST_F(TextDrag, ADropWhoseTextNeverCameLeavesText2AndTellsTheSource)
@@ -352,8 +363,46 @@ TEST_F(TextDrag, ADropWhoseTextNeverCameLeavesText2AndTellsTheSource)
                 EXPECT_EQ(answer.action, Qt::IgnoreAction) << "the source hears of no effect";
             }
             EXPECT_EQ(text("Text2"), c.text2);
-            EXPECT_EQ(data.reads, 1) << "read once, at the drop";
+            // Read at the drop, once for text that came; a name refused at once is
+            // followed by the next.
+            EXPECT_EQ(data.read, c.dropped ? formats.mid(0, 1) : formats);
         }
+    }
+    EXPECT_FALSE(program->host().ended());
+}
+
+// A compositor may list a name of the text it cannot deliver (mutter hands over only the
+// names the source offered before its drag began): the text comes under the next name, in
+// the order UTF-8 by its MIME name, by its X11 name, plain text; a source that left a read
+// unanswered for a while is not asked again.
+TEST_F(TextDrag, TextComesUnderTheNextNameWhereOneGivesNothing)
+{
+    using std::chrono::milliseconds;
+    const QStringList gtk = {"UTF8_STRING", "text/plain;charset=utf-8", "text/plain", "STRING"};
+    const struct {
+        const char* what;
+        QStringList giving;
+        milliseconds takes;
+        QStringList read;
+        const char* text2;
+    } cases[] = {
+        {"the MIME name gives it", {"text/plain;charset=utf-8"}, milliseconds(0), {"text/plain;charset=utf-8"}, "abc"},
+        {"the X11 name gives it", {"UTF8_STRING"}, milliseconds(0), {"text/plain;charset=utf-8", "UTF8_STRING"}, "abc"},
+        {"plain text gives it", {"text/plain"}, milliseconds(0), {"text/plain;charset=utf-8", "UTF8_STRING", "text/plain"},
+         "abc"},
+        {"no name gives it", {"STRING"}, milliseconds(0), {"text/plain;charset=utf-8", "UTF8_STRING", "text/plain"},
+         "hello"},
+        {"the source left the first read unanswered", {"UTF8_STRING"}, milliseconds(400), {"text/plain;charset=utf-8"},
+         "hello"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        box("Text2").Text = "hello";
+        OfferedText data(gtk, "abc", c.giving, c.takes);
+        const DropAnswer answer = dropOn(*program, middleOf("Text2"), data);
+        EXPECT_EQ(answer.dropped, std::string(c.text2) == "abc");
+        EXPECT_EQ(text("Text2"), c.text2);
+        EXPECT_EQ(data.read, c.read);
     }
     EXPECT_FALSE(program->host().ended());
 }

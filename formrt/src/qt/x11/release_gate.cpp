@@ -31,16 +31,19 @@ namespace {
 
 // How long a target may take to answer before the release goes by what the toolkit has.
 constexpr int answerWaitMs = 2000;
+// Marks another program's drag message that the gate kept and sends on (data32[1], unused).
+constexpr std::uint32_t handedOn = 1u << 8;
 // Drops on other programs whose target has not said yet what it did: a few at most.
 constexpr std::size_t unfinishedDropsKept = 8;
 
 enum Atom {
     Status, Finished, Aware, ActionMove, Selection, Targets, Utf8String, Utf8Text, PlainText, Latin1String, Text,
-    AtomCount
+    Enter, Position, Drop, Leave, WindowManager, AtomCount
 };
 constexpr std::array<const char*, AtomCount> atomNames = {
     "XdndStatus", "XdndFinished", "XdndAware", "XdndActionMove", "XdndSelection", "TARGETS",
-    "UTF8_STRING", "text/plain;charset=utf-8", "text/plain", "STRING", "TEXT"};
+    "UTF8_STRING", "text/plain;charset=utf-8", "text/plain", "STRING", "TEXT",
+    "XdndEnter", "XdndPosition", "XdndDrop", "XdndLeave", "WM_S0"};
 
 bool isMouseInput(const QEvent& e)
 {
@@ -75,6 +78,15 @@ bool isMouseInput(const QEvent& e)
 // drag took the selection, once the drop is made: refused both, it handed the Wayland
 // program no text, and still finished the drop as a move. A request naming an earlier
 // time is for an earlier drag's drop, and the toolkit's.
+//
+// A drag whose release went to another window system never sees it: KWin's bridge to
+// Wayland drops on the Wayland program at the release and keeps it from XWayland, which
+// still holds the button down, so the toolkit's drag ran on and ended at the next click,
+// as a move, into whatever window was under it. The drag is over once the compositor's
+// bridge (a window of the window manager's client) asks for the text with no release
+// seen, or once another program's drag enters a window of this one (the button came up to
+// begin it): it is cancelled there, and the other drag's messages, kept meanwhile, are
+// handed to the toolkit again once it has ended, as a drag of another program.
 class ReleaseGate;
 ReleaseGate* running = nullptr;  // the gate of the drag under way, if any
 
@@ -91,12 +103,14 @@ public:
         running = this;
         answerer_ = 0;
         sameAnswer_ = QRect();
-        awaiting_ = untold_ = releasedOverOwn_ = false;
+        awaiting_ = untold_ = releasedOverOwn_ = releaseSeen_ = false;
+        other_ = 0;
         text_ = drag.mimeData() ? drag.mimeData()->data(QStringLiteral("text/plain;charset=utf-8")) : QByteArray();
         // The toolkit takes the selection at a time no earlier than the last pointer report.
         began_ = lastPointerTime();
         const Qt::DropAction done = drag.exec(allowed, preferred);
         running = nullptr;
+        for (const xcb_client_message_event_t& m : std::exchange(othersMessages_, {})) handOn(m);
         noTarget_.hide();
         lastUnfinished_ = done != Qt::IgnoreAction && answerer_ && !releasedOverOwn_;
         if (lastUnfinished_) {
@@ -127,6 +141,7 @@ public:
             return false;
         }
         if (event->type() != QEvent::MouseButtonRelease) return false;
+        releaseSeen_ = true;
         releasedOverOwn_ = QApplication::topLevelAt(mouse->globalPosition().toPoint()) != nullptr;
         if (!(awaiting_ || untold_) ||
             !(releasedOverOwn_ || answererHolds(*static_cast<QWindow*>(receiver), mouse->globalPosition())))
@@ -155,6 +170,29 @@ public:
         const auto* m = reinterpret_cast<const xcb_client_message_event_t*>(event);
         if (m->format != 32) return false;
         if (noTarget_.answer(*m)) return true;
+        if (running == this && m->type == atoms_[Enter] && !createdHere(m->data.data32[0])) {
+            other_ = m->data.data32[0];
+            QDrag::cancel();
+        }
+        if (other_ && m->data.data32[0] == other_ &&
+            (m->type == atoms_[Enter] || m->type == atoms_[Position] || m->type == atoms_[Drop] || m->type == atoms_[Leave])) {
+            // Handed on in the order they came, each marked in a bit XDND leaves unused there.
+            if (m->data.data32[1] & handedOn) {
+                if (m->type == atoms_[Drop] || m->type == atoms_[Leave]) other_ = 0;
+                return false;
+            }
+            xcb_client_message_event_t kept = *m;
+            kept.data.data32[1] |= handedOn;
+            if (running == this)
+                othersMessages_.push_back(kept);
+            else
+                handOn(kept);
+            return true;
+        }
+        if (m->type == atoms_[Finished] && bridgeToFinish_ && m->data.data32[0] == bridgeToFinish_) {
+            bridgeToFinish_ = 0;
+            return true;
+        }
         if (m->type == atoms_[Finished]) finished(m->data.data32);
         if (m->type != atoms_[Status] || running != this) return false;
         // Answers from this program's own windows never come this way: the toolkit
@@ -196,6 +234,31 @@ private:
     {
         wait_.setSingleShot(true);
         connect(&wait_, &QTimer::timeout, this, [this] { deliverRelease(); });
+    }
+
+    // Sends another program's drag message to the window it was for, to come back to the toolkit.
+    void handOn(const xcb_client_message_event_t& m)
+    {
+        xcb_send_event(connection_, 0, m.window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&m));
+        xcb_flush(connection_);
+    }
+
+    // Whether this connection made the window (its id is of this client's range).
+    bool createdHere(xcb_window_t window) const
+    {
+        const xcb_setup_t* setup = xcb_get_setup(connection_);
+        return (window & ~setup->resource_id_mask) == setup->resource_id_base;
+    }
+
+    // Whether the window is the window manager's (a compositor's bridge to its own programs).
+    bool windowManagers(xcb_window_t window) const
+    {
+        xcb_get_selection_owner_reply_t* owner = xcb_get_selection_owner_reply(
+            connection_, xcb_get_selection_owner(connection_, atoms_[WindowManager]), nullptr);
+        const std::uint32_t mask = xcb_get_setup(connection_)->resource_id_mask;
+        const bool same = owner && owner->owner != XCB_NONE && (owner->owner & ~mask) == (window & ~mask);
+        free(owner);
+        return same;
     }
 
     // Whether the release point lies in the window of another program that answered last,
@@ -329,6 +392,12 @@ private:
         notify.property = given ? property : xcb_atom_t(XCB_NONE);
         xcb_send_event(connection_, 0, request.requestor, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&notify));
         xcb_flush(connection_);
+        if (running == this && !releaseSeen_ && t != atoms_[Targets] && answerer_ && windowManagers(answerer_) &&
+            windowManagers(request.requestor)) {
+            // The bridge then finishes a drop no one made, which the toolkit would complain of.
+            bridgeToFinish_ = answerer_;
+            QDrag::cancel();
+        }
         return true;
     }
 
@@ -363,6 +432,10 @@ private:
     NoTargetWindow noTarget_;
     bool delivering_ = false;
     bool releasedOverOwn_ = false;  // the release was over one of this program's windows
+    bool releaseSeen_ = false;      // the drag under way has seen a release
+    xcb_window_t bridgeToFinish_ = 0;  // a bridge whose drag was cancelled, which will finish it
+    xcb_window_t other_ = 0;        // the source of another program's drag that entered during this one
+    std::vector<xcb_client_message_event_t> othersMessages_;  // its messages, kept until this drag ends
     std::deque<UnfinishedDrop> unfinished_;
     std::uint64_t lastDrop_ = 0;
     bool lastUnfinished_ = false;  // the last drag's drop waits for its target's finish
