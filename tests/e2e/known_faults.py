@@ -20,8 +20,8 @@ X11_COPY_ANSWER = ("a move from zenity on X11 into Text2 leaves zenity's text: i
 SWAY_NO_KEYS = ("sway gives no key to any program during a drag (wlroots' drag drops keys and modifiers; the "
                 "keyboard's state comes back after the drop, to the source's window only): a second instance "
                 "cannot know Ctrl, answers a move, and sway takes it")
-MUTTER_CTRL_ALT = ("mutter chooses a copy for Ctrl with Alt held too (Ctrl copies by its rule, whatever else is "
-                   "held) and tells the program no key during a drag: a drag between the boxes with Ctrl and Alt copies")
+CTRL_ALT = ("mutter and weston choose a copy for Ctrl with Alt held too (Ctrl copies by their rule, whatever "
+            "else is held) and tell the program no key during a drag: a drag between the boxes with Ctrl and Alt copies")
 KWIN_NO_FAILED = ("on KWin a GTK drag source that no target took is told the drag ended, not that it failed: "
                   "Qt 6.4's Wayland plugin refuses a drag by accepting an empty (not a null) type with no "
                   "action, KWin 5.27 drops wherever a type was accepted, whatever the action (sway and mutter "
@@ -33,6 +33,8 @@ FRACTIONS = ("KWin 5.27 rounds the pointer's position to whole pixels before it 
              "press just past the corner's limit opens it")
 MUTTER_POINTER = ("over the bare desktop during a press-drag mutter shows its own pointer, not the program's: "
                   "it shows a client's pointer only while one of the client's surfaces is under it, grab or not")
+WESTON_NO_X11_DROP = ("weston 10 bridges no Wayland drag to an X11 window: a text dragged from Text1 onto "
+                      "zenity on X11 never arrives, and Text1 keeps it")
 
 FAULTS = {
     ("*", "zenity on the desktop to Text2, none"): COPY_ANSWER,
@@ -40,17 +42,21 @@ FAULTS = {
     ("wayland", "Text1 to a second instance, Ctrl"): SWAY_NO_KEYS,
     ("sway-xwayland", "Text1 to a second instance, Ctrl"): SWAY_NO_KEYS,
     # the scripts' own cases
-    ("mutter*", "BetweenTheBoxesTest.test_a_drag_moves_the_selection_and_ctrl_copies_it"): MUTTER_CTRL_ALT,
+    ("mutter*", "BetweenTheBoxesTest.test_a_drag_moves_the_selection_and_ctrl_copies_it"): CTRL_ALT,
+    ("weston*", "BetweenTheBoxesTest.test_a_drag_moves_the_selection_and_ctrl_copies_it"): CTRL_ALT,
     ("kwin*", "WithAnotherProgramTest.test_a_drag_without_text_is_refused"): KWIN_NO_FAILED,
     ("kwin*", "PaintTest.test_points_at_fractions_of_a_pixel_cover_the_pixel_under_the_pointer"): FRACTIONS,
     ("kwin*", "CornerTest.test_a_press_between_pixels_is_tested_where_the_pointer_is"): FRACTIONS,
     ("mutter*", "RosterTest.test_the_pointer_is_the_drag_icon_from_press_to_release"): MUTTER_POINTER,
     ("mutter*", "DragButtonTest.test_the_pointer_is_the_drag_icon_from_press_to_release"): MUTTER_POINTER,
+    ("weston*", "Text1 to zenity on X11, none"): WESTON_NO_X11_DROP,
+    ("weston*", "Text1 to zenity on X11, Ctrl"): WESTON_NO_X11_DROP,
 }
 
 def reason(layer, case):
-    """Why a case cannot hold yet on a layer, or None where it should."""
-    for (pattern, name), why in FAULTS.items():
+    """Why a case cannot hold yet on a layer, or None where it should (a layer's own
+    reason before the one for every layer)."""
+    for (pattern, name), why in sorted(FAULTS.items(), key=lambda entry: entry[0][0] == "*"):
         if name == case and fnmatch.fnmatch(layer, pattern) and (pattern != "*" or layer not in ("x11", "wine")):
             return why
     return None

@@ -300,7 +300,7 @@ class CornerTest(CornerCase):
             raise unittest.SkipTest("on X11 the window manager draws the frame, under Wine Wine does")
         if not hasattr(self.screen, "draw_own_frame"):
             raise unittest.SkipTest(f"{self.screen.compositor} cannot be asked for a frame the program draws "
-                                    "(on mutter the program draws it always: the other cases measure it)")
+                                    "(on mutter and weston the program draws it always: the other cases measure it)")
         c = self.corner
         # The compositor asks the program to draw its own frame: the toolkit then draws it
         # inside the window's 312 x 213 and knows it, and the client area shrinks.
@@ -345,7 +345,7 @@ class CornerTest(CornerCase):
 
     def test_a_press_between_pixels_is_tested_where_the_pointer_is(self):
         if not getattr(self.screen, "fractional_input", False) or desktop.SCALE != 1:
-            raise unittest.SkipTest("this desktop's input moves the pointer by whole pixels")
+            raise unittest.SkipTest(getattr(self.screen, "whole_pixels_why", "this desktop's input moves the pointer by whole pixels"))
         c = self.corner
         wl, hl = c.limits()  # a tenth of the outer size, between pixels: 31.2 or 31.8
         for what, point, opens in (("just inside both limits", (wl - 0.05, hl - 0.05), True),

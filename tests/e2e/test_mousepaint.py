@@ -326,7 +326,7 @@ class PaintTest(desktop.ScreenTest):
 
     def test_points_at_fractions_of_a_pixel_cover_the_pixel_under_the_pointer(self):
         if not getattr(self.screen, "fractional_input", False) or S != 1:
-            raise unittest.SkipTest("this desktop's input moves the pointer by whole pixels")
+            raise unittest.SkipTest(getattr(self.screen, "whole_pixels_why", "this desktop's input moves the pointer by whole pixels"))
         c = self.canvas
         c.press(40, 120, X_RIGHT)
         self.assertPointer("cross-hair")

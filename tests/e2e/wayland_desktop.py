@@ -9,7 +9,8 @@ the input and screenshot calls, views and the window operations).
 E2E_BACKEND=wayland is a headless sway without XWayland (SwayDesktop here): wayvnc gives it
 a seat fed by the small RFB client below, swaymsg tells where each window is, grim takes
 screenshots. sway-xwayland is the same with XWayland; mutter and kwin (and their -xwayland
-variants) are in mutter_desktop.py and kwin_desktop.py.
+variants) are in mutter_desktop.py and kwin_desktop.py, weston (weston-xwayland) in
+weston_desktop.py.
 
 Compositors refuse to run as root. Started as root, the sway layer without XWayland runs
 sway alone as the unprivileged user nobody, from a folder of that user's own; the buses,
@@ -73,6 +74,8 @@ BACKENDS = {  # E2E_BACKEND: module, class, with XWayland
     "mutter-xwayland": ("mutter_desktop", "MutterDesktop", True),
     "kwin": ("kwin_desktop", "KWinDesktop", False),
     "kwin-xwayland": ("kwin_desktop", "KWinDesktop", True),
+    "weston": ("weston_desktop", "WestonDesktop", False),
+    "weston-xwayland": ("weston_desktop", "WestonDesktop", True),
 }
 
 
