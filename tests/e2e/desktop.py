@@ -15,10 +15,9 @@ sanitizer's report or a toolkit warning in the last step fails the test.
 
 Runs under Debian's /usr/bin/python3 (needs python3-gi and gir1.2-atspi-2.0).
 
-The desktop runs at a scale (E2E_SCALE, 1 unless set): Xvfb at 96 x the scale DPI with
-Xft.dpi set to match, as a desktop sets it, or with E2E_SCALE_CHANNEL=qt at 96 DPI with
-QT_SCALE_FACTOR for the programs. pixels(twips) and scaled(n) give the screen pixels a
-test measures against at that scale.
+The harness's rooms, all of which this module hands on: units.py (the waits, the scale,
+screen pixels, Rect), accessible.py (AT-SPI's nodes, wait_until), pictures.py (screenshots,
+the pointer's image) and xserver.py (this process's X connection, through python3-xlib).
 
 A test script test_PROGRAM*.py beside this file:
 
@@ -38,453 +37,29 @@ A test script test_PROGRAM*.py beside this file:
         desktop.main(globals())                            # sets BIN_DIR from argv[1]
 """
 
-import math
 import os
 import re
 import shutil
 import select
 import signal
-import struct
 import subprocess
 import sys
 import tempfile
 import time
 import unittest
-import zlib
 
 import gi
 
-gi.require_version("Atspi", "2.0")
 gi.require_version("Gio", "2.0")
-from gi.repository import Atspi, Gio, GLib  # noqa: E402
+from gi.repository import Gio  # noqa: E402
 
-# Sanitized builds start and react several times slower; every wait scales with this.
-SLOW = float(os.environ.get("E2E_SLOW", "1"))
-TIMEOUT = 20.0 * SLOW
+from accessible import Atspi, GLib, Node, pump, wait_until  # noqa: F401  the harness's API
+from pictures import POINTER_NAMES, Cursor, Image  # noqa: F401
+from units import (CHANNEL, POINTER_SIZE, SCALE, SLOW, TIMEOUT, Rect, pixels, scaled,  # noqa: F401
+                   twips_rect)
+import xserver
+
 BIN_DIR = None  # the build's programs, set by main
-
-# The desktop's scale: device pixels to the pixel of 96 DPI. A desktop on X11 sets it as
-# Xft.dpi in the server's resources (what xrdb writes), and the server's own DPI says the
-# same: that is the channel "xft". The channel "qt" leaves the server at 96 DPI and sets
-# Qt's own QT_SCALE_FACTOR for the programs instead, as a user may.
-SCALE = float(os.environ.get("E2E_SCALE", "1"))
-CHANNEL = os.environ.get("E2E_SCALE_CHANNEL", "xft")
-if CHANNEL not in ("xft", "qt"):
-    raise ValueError(f"E2E_SCALE_CHANNEL is xft or qt, not {CHANNEL!r}")
-# The desktop's pointer size at that scale, in screen pixels: 32 at 1.
-POINTER_SIZE = round(32 * SCALE)
-
-
-def pixels(twips):
-    """A position in twips as a screen pixel edge at the desktop's scale. Through Xft.dpi the
-    screen's pixels are the programs' own: 1440 twips to the inch at 96 DPI times the scale,
-    to the nearest pixel, halves up. Through Qt's scale the edge goes to its nearest logical
-    pixel (15 twips), which shows from the first screen pixel at or right of it."""
-    if CHANNEL == "qt":
-        return math.ceil(math.floor(twips / 15 + 0.5) * SCALE - 1e-9)
-    return math.floor(twips * 96 * SCALE / 1440 + 0.5)
-
-
-def twips_rect(left, top, width, height):
-    """A control designed at these twips, as the screen shows it: each edge at its pixel."""
-    x, y = pixels(left), pixels(top)
-    return Rect(x, y, pixels(left + width) - x, pixels(top + height) - y)
-
-
-def scaled(n):
-    """A length in pixels at scale 1 (a place a test aims at), at the desktop's scale."""
-    return round(n * SCALE)
-
-
-def pump():
-    """Lets the accessibility library take in the signals that reached it (new windows, apps)."""
-    context = GLib.MainContext.default()
-    while context.iteration(False):
-        pass
-
-
-def wait_until(predicate, what, timeout=TIMEOUT, interval=0.05):
-    """Polls predicate until it returns a true value, which is returned."""
-    deadline = time.monotonic() + timeout
-    while True:
-        pump()
-        try:
-            value = predicate()
-        except GLib.Error:
-            value = None  # the accessible went away or is not ready yet
-        if value:
-            return value
-        if time.monotonic() > deadline:
-            raise TimeoutError(f"timed out after {timeout:.0f} s waiting for {what}")
-        time.sleep(interval)
-
-
-class Rect:
-    def __init__(self, x, y, width, height):
-        self.x, self.y, self.width, self.height = int(x), int(y), int(width), int(height)
-
-    @property
-    def center(self):
-        return (self.x + self.width // 2, self.y + self.height // 2)
-
-    def inset(self, d):
-        return Rect(self.x + d, self.y + d, self.width - 2 * d, self.height - 2 * d)
-
-    def contains(self, x, y):
-        return self.x <= x < self.x + self.width and self.y <= y < self.y + self.height
-
-    def __eq__(self, other):
-        return (self.x, self.y, self.width, self.height) == (other.x, other.y, other.width, other.height)
-
-    def __repr__(self):
-        return f"Rect({self.x}, {self.y}, {self.width}, {self.height})"
-
-
-class Image:
-    """An RGB screenshot."""
-
-    def __init__(self, width, height, rgb):
-        self.width, self.height, self.rgb = width, height, rgb
-        # Where the screen drew the pointer into the picture, if it did (a Rect): the
-        # checks of what windows show leave that part out.
-        self.hidden = None
-
-    def hides(self, x, y):
-        return self.hidden is not None and self.hidden.contains(x, y)
-
-    @staticmethod
-    def from_ppm(data):
-        # P6, then width, height and maxval as whitespace-separated tokens, one whitespace byte, pixels.
-        fields, pos = [], 0
-        while len(fields) < 4:
-            while data[pos:pos + 1].isspace():
-                pos += 1
-            if data[pos:pos + 1] == b"#":
-                pos = data.index(b"\n", pos)
-                continue
-            end = pos
-            while not data[end:end + 1].isspace():
-                end += 1
-            fields.append(data[pos:end])
-            pos = end
-        if fields[0] != b"P6" or fields[3] != b"255":
-            raise ValueError("unexpected screenshot format")
-        width, height = int(fields[1]), int(fields[2])
-        return Image(width, height, data[pos + 1:pos + 1 + 3 * width * height])
-
-    def pixel(self, x, y):
-        i = 3 * (y * self.width + x)
-        return tuple(self.rgb[i:i + 3])
-
-    def pixels(self, rect):
-        for y in range(max(rect.y, 0), min(rect.y + rect.height, self.height)):
-            for x in range(max(rect.x, 0), min(rect.x + rect.width, self.width)):
-                if not self.hides(x, y):
-                    yield self.pixel(x, y)
-
-    def changed(self, other, rect):
-        """How many pixels of rect differ between this picture and other, the pointer of
-        either left out."""
-        return sum(1 for y in range(max(rect.y, 0), min(rect.y + rect.height, self.height))
-                   for x in range(max(rect.x, 0), min(rect.x + rect.width, self.width))
-                   if not self.hides(x, y) and not other.hides(x, y) and self.pixel(x, y) != other.pixel(x, y))
-
-    def colours(self, rect):
-        """How many pixels of each colour the rectangle holds."""
-        counts = {}
-        for p in self.pixels(rect):
-            counts[p] = counts.get(p, 0) + 1
-        return counts
-
-    def count_unlike(self, rect, colour, tolerance=48):
-        """Pixels of rect that differ from colour by more than tolerance in some channel."""
-        return sum(1 for p in self.pixels(rect)
-                   if max(abs(a - b) for a, b in zip(p, colour)) > tolerance)
-
-    def save_png(self, path, notes=None):
-        """Writes the picture as a PNG, with notes (keyword: text) as its UTF-8 text chunks."""
-        rows = b"".join(b"\0" + self.rgb[3 * self.width * y:3 * self.width * (y + 1)]
-                        for y in range(self.height))
-
-        def chunk(kind, body):
-            return (struct.pack(">I", len(body)) + kind + body
-                    + struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF))
-
-        with open(path, "wb") as f:
-            f.write(b"\x89PNG\r\n\x1a\n")
-            f.write(chunk(b"IHDR", struct.pack(">IIBBBBB", self.width, self.height, 8, 2, 0, 0, 0)))
-            for keyword, text in (notes or {}).items():
-                f.write(chunk(b"iTXt", keyword.encode("latin-1") + b"\0\0\0\0\0" + text.encode()))
-            f.write(chunk(b"IDAT", zlib.compress(rows, 6)))
-            f.write(chunk(b"IEND", b""))
-
-    @staticmethod
-    def png_notes(path):
-        """The UTF-8 text chunks (iTXt, uncompressed) of a PNG file, by keyword."""
-        with open(path, "rb") as f:
-            data = f.read()
-        notes, pos = {}, 8
-        while pos < len(data):
-            length, kind = struct.unpack(">I4s", data[pos:pos + 8])
-            body = data[pos + 8:pos + 8 + length]
-            if kind == b"iTXt":
-                keyword, rest = body.split(b"\0", 1)
-                if rest[0] == 0:  # not compressed
-                    language, rest = rest[2:].split(b"\0", 1)
-                    translated, text = rest.split(b"\0", 1)
-                    notes[keyword.decode("latin-1")] = text.decode()
-            pos += 12 + length
-        return notes
-
-
-# The names a toolkit loads the common pointers by from the desktop's cursor theme. The X
-# server keeps that name with the image (XFixes), so a pointer is known by it whatever the
-# theme draws.
-POINTER_NAMES = {
-    "arrow": ("left_ptr", "default", "arrow", "top_left_arrow", "left_arrow"),
-    "cross-hair": ("crosshair", "cross", "tcross"),
-}
-
-
-class Cursor:
-    """An image of the pointer: size, hot spot, name (that of the theme's pointer it shows,
-    empty for a picture's), and ARGB pixels row by row."""
-
-    def __init__(self, width, height, hot, name, argb):
-        self.width, self.height, self.hot, self.name, self.argb = width, height, hot, name, argb
-
-    def __eq__(self, other):
-        return (self.width, self.height, self.hot, self.argb) == (other.width, other.height, other.hot, other.argb)
-
-    def __repr__(self):
-        return f"Cursor({self.width}x{self.height}, hot {self.hot}, {self.name!r})"
-
-    def is_shape(self, what):
-        """Whether this is the common pointer what ("arrow" or "cross-hair"): by its name; one
-        without a name (the server's own cursor font, where no theme is installed) by its
-        hot spot, the cross-hair's at its centre, the arrow's at its top-left tip."""
-        if self.name:
-            return self.name in POINTER_NAMES[what]
-        hx, hy = self.hot
-        if what == "cross-hair":
-            return abs(hx - self.width / 2) <= 2 and abs(hy - self.height / 2) <= 2
-        return hx < self.width / 4 and hy < self.height / 4
-
-    def opaque(self):
-        """Where the pointer image covers what is under it, as a set of (x, y)."""
-        return {(i % self.width, i // self.width) for i, p in enumerate(self.argb) if p >> 24 >= 128}
-
-    @staticmethod
-    def picture_entries(path):
-        """Each entry of an icon or cursor file: (width, height, hot spot). The hot spot is a
-        cursor's own from the directory, an icon's centre."""
-        with open(path, "rb") as f:
-            data = f.read()
-        kind, count = struct.unpack("<HH", data[2:6])
-        entries = []
-        for i in range(count):
-            w, h, _, _, x, y = struct.unpack("<BBBBHH", data[6 + 16 * i:6 + 16 * i + 8])
-            w, h = w or 256, h or 256
-            entries.append((w, h, (x, y) if kind == 2 else (w // 2, h // 2)))
-        return entries
-
-    def is_pointer_from(self, path):
-        """Whether this, read from the X server, is the picture file's pointer at the desktop's
-        size: the file's own image of that size with its hot spot where it has one, else the
-        smallest larger image scaled down, or the largest scaled up (see as_pointer_of)."""
-        entries = Cursor.picture_entries(path)
-        for i, (w, h, hot) in enumerate(entries):
-            if (w, h) == (POINTER_SIZE, POINTER_SIZE):
-                own = Cursor.from_picture_file(path, i)
-                return ((self.width, self.height, self.hot) == (w, h, hot)
-                        and self.opaque_colours() == own.opaque_colours())
-        by_size = sorted(range(len(entries)), key=lambda i: entries[i][0])
-        larger = [i for i in by_size if entries[i][0] >= POINTER_SIZE]
-        source = larger[0] if larger else by_size[-1]
-        with open(path, "rb") as f:
-            icon = struct.unpack("<H", f.read(4)[2:4])[0] == 1
-        size = entries[source][0]
-        hot = (POINTER_SIZE // 2,) * 2 if icon else Cursor.scaled_hot_spot(entries[source][2], size)
-        return self.as_pointer_of(Cursor.from_picture_file(path, source), hot)
-
-    @staticmethod
-    def from_picture_file(path, entry=0):
-        """The image of an icon or cursor file's entry, as ImageMagick decodes it (no hot spot)."""
-        frame = f"{path}[{entry}]"
-        size = subprocess.run(["identify", "-format", "%w %h", frame], capture_output=True,
-                              text=True, check=True).stdout.split()
-        width, height = int(size[0]), int(size[1])
-        rgba = subprocess.run(["convert", frame, "-depth", "8", "rgba:-"], capture_output=True,
-                              check=True).stdout
-        argb = tuple(rgba[i + 3] << 24 | rgba[i] << 16 | rgba[i + 1] << 8 | rgba[i + 2]
-                     for i in range(0, 4 * width * height, 4))
-        return Cursor(width, height, None, "", argb)
-
-    def blocks(self, k):
-        """The image with each pixel made a k x k block (no hot spot)."""
-        w, h = self.width * k, self.height * k
-        argb = tuple(self.argb[(y // k) * self.width + x // k] for y in range(h) for x in range(w))
-        return Cursor(w, h, None, "", argb)
-
-    def resemblance(self, other):
-        """How far two images of the same size cover the same pixels: shared over either."""
-        a, b = self.opaque(), other.opaque()
-        return len(a & b) / max(1, len(a | b))
-
-    def as_pointer_of(self, picture, hot):
-        """Whether this, read from the X server, shows picture scaled to the desktop's
-        pointer size with its hot spot at hot: the same pixels in blocks at a whole
-        multiple, nearly the same coverage otherwise."""
-        side = POINTER_SIZE
-        if (self.width, self.height) != (side, side) or self.hot != hot:
-            return False
-        if side % picture.width == 0:
-            return self.opaque_colours() == picture.blocks(side // picture.width).opaque_colours()
-        near = Cursor(side, side, None, "", tuple(
-            picture.argb[(y * picture.height // side) * picture.width + x * picture.width // side]
-            for y in range(side) for x in range(side)))
-        return self.resemblance(near) > 0.85
-
-    @staticmethod
-    def scaled_hot_spot(hot, size=32):
-        """A cursor's hot spot at the desktop's pointer size: the pixel that holds the centre
-        of the picture's own hot pixel."""
-        return tuple(min(POINTER_SIZE - 1, math.floor((v + 0.5) * POINTER_SIZE / size)) for v in hot)
-
-    def opaque_colours(self):
-        """The colour (RGB) of each fully opaque pixel, by (x, y)."""
-        return {(i % self.width, i // self.width): p & 0xFFFFFF
-                for i, p in enumerate(self.argb) if p >> 24 == 255}
-
-    @staticmethod
-    def read(display):
-        import ctypes
-
-        class Image(ctypes.Structure):
-            _fields_ = [("x", ctypes.c_short), ("y", ctypes.c_short),
-                        ("width", ctypes.c_ushort), ("height", ctypes.c_ushort),
-                        ("xhot", ctypes.c_ushort), ("yhot", ctypes.c_ushort),
-                        ("cursor_serial", ctypes.c_ulong), ("pixels", ctypes.POINTER(ctypes.c_ulong)),
-                        ("atom", ctypes.c_ulong), ("name", ctypes.c_char_p)]
-
-        x11 = ctypes.CDLL("libX11.so.6")
-        xfixes = ctypes.CDLL("libXfixes.so.3")
-        x11.XOpenDisplay.restype = ctypes.c_void_p
-        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
-        x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
-        x11.XFree.argtypes = [ctypes.c_void_p]
-        xfixes.XFixesGetCursorImage.restype = ctypes.POINTER(Image)
-        xfixes.XFixesGetCursorImage.argtypes = [ctypes.c_void_p]
-        dpy = x11.XOpenDisplay(display.encode())
-        if not dpy:
-            raise RuntimeError(f"cannot open display {display}")
-        try:
-            image = xfixes.XFixesGetCursorImage(dpy)
-            if not image:
-                raise RuntimeError("no cursor image")
-            try:
-                c = image.contents
-                argb = tuple(c.pixels[i] & 0xFFFFFFFF for i in range(c.width * c.height))
-                return Cursor(c.width, c.height, (c.xhot, c.yhot),
-                              (c.name or b"").decode(errors="replace"), argb)
-            finally:
-                x11.XFree(image)
-        finally:
-            x11.XCloseDisplay(dpy)
-
-
-class Node:
-    """One accessible object of a program, as AT-SPI shows it."""
-
-    def __init__(self, accessible):
-        self.acc = accessible
-
-    @property
-    def role(self):
-        return self.acc.get_role_name()
-
-    @property
-    def name(self):
-        # Read fresh: the library caches names and the test never listens to change events.
-        self.acc.clear_cache()
-        return self.acc.get_name()
-
-    @property
-    def children(self):
-        self.acc.clear_cache()
-        return [type(self)(c) for c in (self.acc.get_child_at_index(i) for i in range(self.acc.get_child_count()))
-                if c is not None]
-
-    def to_screen(self, x, y):
-        """A point AT-SPI gave for this node in screen coordinates, on the screen."""
-        return (x, y)
-
-    def toplevel(self):
-        """The accessible of the window this node is in."""
-        acc = self.acc
-        while True:
-            parent = acc.get_parent()
-            if parent is None or parent.get_role_name() == "application":
-                return acc
-            acc = parent
-
-    def extents(self):
-        """Where it is on the screen, in pixels. Under Qt's scale Qt 6.4 reports logical
-        pixels (a known limit), its window's place rounded to them: a node's place within
-        its window is taken to the screen pixels that show it, from where the X server has
-        the window (wherever a window manager's frame put it)."""
-        e = self.acc.get_extents(Atspi.CoordType.SCREEN)
-        if CHANNEL == "qt" and SCALE != 1:
-            edge = lambda v: math.ceil(v * SCALE - 1e-9)
-            top = self.toplevel()
-            t = top.get_extents(Atspi.CoordType.SCREEN)
-            ox, oy = current().window_origin(top.get_process_id(), Rect(t.x, t.y, t.width, t.height))
-            x0, y0 = ox + edge(e.x - t.x), oy + edge(e.y - t.y)
-            return Rect(x0, y0, ox + edge(e.x + e.width - t.x) - x0, oy + edge(e.y + e.height - t.y) - y0)
-        return Rect(e.x, e.y, e.width, e.height)
-
-    def logical_extents(self):
-        """What AT-SPI reports, as it reports it."""
-        e = self.acc.get_extents(Atspi.CoordType.SCREEN)
-        return Rect(e.x, e.y, e.width, e.height)
-
-    def states(self):
-        s = self.acc.get_state_set()
-        return {Atspi.StateType(v).value_nick for v in range(Atspi.StateType.LAST_DEFINED) if s.contains(v)}
-
-    def text(self):
-        """The text of its Text interface (text boxes), or None."""
-        t = self.acc.get_text_iface()
-        # To its end in one read: a count read first may be stale by the time the text is
-        # read (a drop just changed it), and a read past the end makes the toolkit warn.
-        return None if t is None else t.get_text(0, -1)
-
-    def walk(self):
-        yield self
-        for c in self.children:
-            yield from c.walk()
-
-    def find_all(self, role=None, name=None):
-        return [n for n in self.walk()
-                if (role is None or n.role == role) and (name is None or n.name == name)]
-
-    def find(self, role=None, name=None, timeout=TIMEOUT):
-        """The one node with this role and name, waiting for it to appear."""
-        def one():
-            found = self.find_all(role, name)
-            if len(found) > 1:
-                raise AssertionError(f"{len(found)} nodes with role {role!r} and name {name!r}")
-            return found[0] if found else None
-        return wait_until(one, f"{role!r} named {name!r}", timeout)
-
-    def dump(self, depth=0):
-        lines = [f"{'  ' * depth}{self.role} {self.name!r} {self.extents()}"]
-        for c in self.children:
-            lines.append(c.dump(depth + 1))
-        return "\n".join(lines)
-
-    def __repr__(self):
-        return f"Node({self.role!r}, {self.name!r})"
 
 
 class Program:
@@ -727,6 +302,8 @@ class Desktop:
         global _current
         if _current is self:
             _current = None
+        if getattr(self, "display", None):
+            xserver.disconnect(self.display)  # before its server goes
         for p in reversed(self._procs):
             self._stop(p)
         self._procs.clear()
@@ -894,26 +471,7 @@ class Desktop:
                        interval=0.002)
 
     def _button_down(self, button):
-        import ctypes
-        x11 = ctypes.CDLL("libX11.so.6")
-        x11.XOpenDisplay.restype = ctypes.c_void_p
-        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
-        x11.XDefaultRootWindow.restype = ctypes.c_ulong
-        x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
-        x11.XQueryPointer.argtypes = [ctypes.c_void_p, ctypes.c_ulong] + [ctypes.c_void_p] * 7
-        x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
-        dpy = x11.XOpenDisplay(self.display.encode())
-        if not dpy:
-            raise RuntimeError(f"cannot open display {self.display}")
-        try:
-            windows = [ctypes.c_ulong() for _ in range(2)]
-            places = [ctypes.c_int() for _ in range(4)]
-            mask = ctypes.c_uint()
-            x11.XQueryPointer(dpy, x11.XDefaultRootWindow(dpy), *map(ctypes.byref, windows + places),
-                              ctypes.byref(mask))
-            return bool(mask.value & (1 << (7 + button)))  # Button1Mask is 1 << 8
-        finally:
-            x11.XCloseDisplay(dpy)
+        return bool(xserver.buttons_down(self.display) & (1 << (7 + button)))  # Button1Mask is 1 << 8
 
     def click(self, x, y, button=1):
         self.move(x, y)
@@ -955,22 +513,7 @@ class Desktop:
 
     def selection_owner(self, selection="CLIPBOARD"):
         """The X window that owns a selection now, 0 for none."""
-        import ctypes
-        x11 = ctypes.CDLL("libX11.so.6")
-        x11.XOpenDisplay.restype = ctypes.c_void_p
-        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
-        x11.XInternAtom.restype = ctypes.c_ulong
-        x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-        x11.XGetSelectionOwner.restype = ctypes.c_ulong
-        x11.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
-        x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
-        dpy = x11.XOpenDisplay(self.display.encode())
-        if not dpy:
-            raise RuntimeError(f"cannot open display {self.display}")
-        try:
-            return x11.XGetSelectionOwner(dpy, x11.XInternAtom(dpy, selection.encode(), 0))
-        finally:
-            x11.XCloseDisplay(dpy)
+        return xserver.selection_owner(self.display, selection)
 
     def x_property(self, window, name):
         """A text property of an X window as xprop prints it, quotes removed; None when unset."""
@@ -1061,39 +604,7 @@ class Desktop:
 
 
 def _send_delete_window(display, window):
-    import ctypes
-
-    class ClientMessage(ctypes.Structure):
-        _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
-                    ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
-                    ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
-
-    class Event(ctypes.Union):  # XEvent: 24 longs whatever the member
-        _fields_ = [("client", ClientMessage), ("pad", ctypes.c_long * 24)]
-
-    x11 = ctypes.CDLL("libX11.so.6")
-    x11.XOpenDisplay.restype = ctypes.c_void_p
-    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
-    x11.XInternAtom.restype = ctypes.c_ulong
-    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
-    x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
-    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
-    dpy = x11.XOpenDisplay(display.encode())
-    if not dpy:
-        raise RuntimeError(f"cannot open display {display}")
-    try:
-        event = Event()
-        event.client.type = 33  # ClientMessage
-        event.client.window = window
-        event.client.message_type = x11.XInternAtom(dpy, b"WM_PROTOCOLS", 0)
-        event.client.format = 32
-        event.client.data[0] = x11.XInternAtom(dpy, b"WM_DELETE_WINDOW", 0)
-        event.client.data[1] = 0  # CurrentTime
-        x11.XSendEvent(dpy, window, 0, 0, ctypes.byref(event))
-        x11.XSync(dpy, 0)
-    finally:
-        x11.XCloseDisplay(dpy)
+    xserver.send_delete_window(display, window)
 
 
 def _read_line(fd, what, proc):

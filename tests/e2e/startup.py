@@ -1,55 +1,34 @@
 """Startup notification as a launcher sees it: the messages (_NET_STARTUP_INFO) that programs
 send to the root window, e.g. "remove: ID=..." once a launched program shows its window."""
 
-import ctypes
+import array
 
-
-class XClientMessageEvent(ctypes.Structure):
-    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
-                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
-                ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
-
-
-class XEvent(ctypes.Union):
-    _fields_ = [("type", ctypes.c_int), ("xclient", XClientMessageEvent), ("pad", ctypes.c_long * 24)]
+from Xlib import X, display as xdisplay
 
 
 class StartupWatch:
     """Listens from its creation on; poll() returns the messages in full so far."""
 
     def __init__(self, display):
-        x = self.x = ctypes.CDLL("libX11.so.6")
-        x.XOpenDisplay.restype = ctypes.c_void_p
-        x.XOpenDisplay.argtypes = [ctypes.c_char_p]
-        x.XDefaultRootWindow.restype = ctypes.c_ulong
-        x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
-        x.XInternAtom.restype = ctypes.c_ulong
-        x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-        x.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
-        x.XPending.argtypes = [ctypes.c_void_p]
-        x.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.POINTER(XEvent)]
-        x.XFlush.argtypes = [ctypes.c_void_p]
-        x.XCloseDisplay.argtypes = [ctypes.c_void_p]
-        self.dpy = x.XOpenDisplay(display.encode())
-        root = x.XDefaultRootWindow(self.dpy)
-        self.begin = x.XInternAtom(self.dpy, b"_NET_STARTUP_INFO_BEGIN", 0)
-        self.more = x.XInternAtom(self.dpy, b"_NET_STARTUP_INFO", 0)
-        x.XSelectInput(self.dpy, root, 1 << 22)  # PropertyChangeMask: where these messages go
-        x.XFlush(self.dpy)
+        self.d = xdisplay.Display(display)
+        self.begin = self.d.intern_atom("_NET_STARTUP_INFO_BEGIN")
+        self.more = self.d.intern_atom("_NET_STARTUP_INFO")
+        # Where these messages go: the root window, with PropertyChangeMask.
+        self.d.screen().root.change_attributes(event_mask=X.PropertyChangeMask)
+        self.d.flush()
         self.messages, self._part = [], b""
 
     def poll(self):
-        event = XEvent()
-        while self.x.XPending(self.dpy):
-            self.x.XNextEvent(self.dpy, ctypes.byref(event))
-            if event.type != 33:  # ClientMessage
+        while self.d.pending_events():
+            event = self.d.next_event()
+            if event.type != X.ClientMessage:
                 continue
-            c = event.xclient
-            if c.message_type == self.begin:
+            if event.client_type == self.begin:
                 self._part = b""
-            elif c.message_type != self.more:
+            elif event.client_type != self.more:
                 continue
-            raw = ctypes.string_at(ctypes.addressof(c) + XClientMessageEvent.data.offset, 20)
+            form, data = event.data  # the message's 20 bytes, as 8, 16 or 32-bit values
+            raw = bytes(data) if form == 8 else array.array("H" if form == 16 else "I", data).tobytes()
             self._part += raw.split(b"\0")[0]
             if b"\0" in raw:
                 self.messages.append(self._part.decode())
@@ -57,4 +36,4 @@ class StartupWatch:
         return self.messages
 
     def close(self):
-        self.x.XCloseDisplay(self.dpy)
+        self.d.close()

@@ -3,7 +3,6 @@
 back from the screen, the pointer read back from the X server, and the repaints that
 clear the drawing (covering, minimising, resizing)."""
 
-import ctypes
 import os
 import shutil
 import subprocess
@@ -11,6 +10,8 @@ import tempfile
 
 import math
 import unittest
+
+from Xlib import X, display as xdisplay
 
 import desktop
 from desktop import Cursor, pixels, scaled, wait_until
@@ -50,35 +51,21 @@ class XWindow:
 
     def __init__(self, at, size):
         self.at, self.size = at, size
-        self.x11 = ctypes.CDLL("libX11.so.6")
-        self.x11.XOpenDisplay.restype = ctypes.c_void_p
-        self.x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
-        self.x11.XDefaultRootWindow.restype = ctypes.c_ulong
-        self.x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
-        self.x11.XCreateSimpleWindow.restype = ctypes.c_ulong
-        self.x11.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
-                                                 ctypes.c_uint, ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong,
-                                                 ctypes.c_ulong]
-        for name in ("XMapRaised", "XDestroyWindow"):
-            getattr(self.x11, name).argtypes = [ctypes.c_void_p, ctypes.c_ulong]
-        for name in ("XFlush", "XSync", "XCloseDisplay"):
-            getattr(self.x11, name).argtypes = [ctypes.c_void_p] + ([ctypes.c_int] if name == "XSync" else [])
 
     def __enter__(self):
-        self.display = self.x11.XOpenDisplay(os.environ["DISPLAY"].encode())
-        if not self.display:
-            raise RuntimeError("cannot open the X display")
-        root = self.x11.XDefaultRootWindow(self.display)
+        self.display = xdisplay.Display(os.environ["DISPLAY"])
         (x, y), (w, h) = self.at, self.size
-        self.window = self.x11.XCreateSimpleWindow(self.display, root, x, y, w, h, 0, 0, 0xFF0000)
-        self.x11.XMapRaised(self.display, self.window)
-        self.x11.XSync(self.display, 0)
+        self.window = self.display.screen().root.create_window(x, y, w, h, 0, X.CopyFromParent,
+                                                                background_pixel=0xFF0000)
+        self.window.configure(stack_mode=X.Above)  # mapped raised, as XMapRaised does
+        self.window.map()
+        self.display.sync()
         return self
 
     def __exit__(self, *exc):
-        self.x11.XDestroyWindow(self.display, self.window)
-        self.x11.XSync(self.display, 0)
-        self.x11.XCloseDisplay(self.display)
+        self.window.destroy()
+        self.display.sync()
+        self.display.close()
         return False
 
 

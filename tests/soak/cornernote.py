@@ -29,40 +29,29 @@ def corner_coordinate(rng):
     return rng.random() * 1.4
 
 
+def press(rng):
+    button = RIGHT if rng.random() < 0.6 else rng.choice(BUTTONS)
+    keys = ("shift", "ctrl") if rng.random() < 0.5 else modifier_set(rng)
+    if rng.random() < 0.75:
+        at = ("corner", corner_coordinate(rng), corner_coordinate(rng))
+    else:
+        at = inside(rng, "client")
+    # A button already held when the press comes, or none.
+    held = rng.choice([b for b in BUTTONS if b != button]) if rng.random() < 0.15 else None
+    beside = [inside(rng, "client") for _ in range(rng.choice((0, 0, 1, 2)))]
+    return ("press", button, keys, at, held, beside, rng.choice(("OK", "Return", "Escape", "space")))
+
+
 class Subject(soak.Subject):
     program = "cornernote"
 
     @classmethod
-    def generate(cls, rng, count):
-        steps = []
-        for _ in range(count):
-            r = rng.random()
-            if r < 0.6:
-                button = RIGHT if rng.random() < 0.6 else rng.choice(BUTTONS)
-                keys = ("shift", "ctrl") if rng.random() < 0.5 else modifier_set(rng)
-                if rng.random() < 0.75:
-                    at = ("corner", corner_coordinate(rng), corner_coordinate(rng))
-                else:
-                    at = inside(rng, "client")
-                # A button already held when the press comes, or none.
-                held = rng.choice([b for b in BUTTONS if b != button]) if rng.random() < 0.15 else None
-                beside = [inside(rng, "client") for _ in range(rng.choice((0, 0, 1, 2)))]
-                steps.append(("press", button, keys, at, held, beside,
-                              rng.choice(("OK", "Return", "Escape", "space"))))
-            elif r < 0.75:
-                steps.append(("wander", [rng.choice((inside(rng, "client"), outside(rng)))
-                                         for _ in range(rng.randint(1, 4))]))
-            elif r < 0.85:
-                keys = list(modifier_set(rng)) or ["ctrl"]
-                steps.append(("keys", [(tuple(keys), tuple(rng.sample(keys, len(keys))))]))
-            elif r < 0.9:
-                steps.append(("resize", *stream.window_size(rng)))
-            elif r < 0.95:
+    def kinds(cls, rng):
+        return ((0.6, press), (0.75, stream.wander(lambda rng: rng.choice((inside(rng, "client"), outside(rng))), 4)),
+                (0.85, stream.keys("ctrl")), (0.9, stream.resize()),
                 # An outer size in tens: a limit falls exactly on a pixel's edge.
-                steps.append(("resize_outer", 10 * rng.randint(14, 50), 10 * rng.randint(12, 38)))
-            else:
-                steps.append(("minimise",))
-        return steps
+                (0.95, lambda rng: ("resize_outer", 10 * rng.randint(14, 50), 10 * rng.randint(12, 38))),
+                (1, stream.minimise))
 
     def __init__(self, s):
         super().__init__(s)

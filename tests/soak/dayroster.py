@@ -44,43 +44,31 @@ def via_place(rng):
     return drop_place(rng)
 
 
+def drag(rng):
+    button = rng.choice(BUTTONS)
+    start = inside(rng, f"item{rng.randint(0, 2)}") if rng.random() < 0.85 else inside(rng, "list")
+    via = [via_place(rng) for _ in range(rng.choice((0, 0, 1, 1, 2, 3)))]
+    extra = None
+    if via and rng.random() < 0.25:
+        # A second button pressed on the way, let go before, at or after the end.
+        extra = (rng.choice([b for b in BUTTONS if b != button]), rng.choice(("on the way", "first", "last")))
+    return ("drag", button, modifier_set(rng), rng.random() < 0.3, start, via, drop_place(rng), extra)
+
+
+def click(rng):
+    buttons = rng.sample(BUTTONS, rng.choice((1, 1, 2)))
+    at = inside(rng, rng.choice(["client", "list", "item0", "item1", "item2", "slot1", "day3"]))
+    return ("click", tuple(buttons), modifier_set(rng), at, rng.random() < 0.5)
+
+
 class Subject(soak.Subject):
     program = "dayroster"
 
     @classmethod
-    def generate(cls, rng, count):
-        steps = []
-        for _ in range(count):
-            r = rng.random()
-            if r < 0.55:
-                button = rng.choice(BUTTONS)
-                start = inside(rng, f"item{rng.randint(0, 2)}") if rng.random() < 0.85 else inside(rng, "list")
-                via = [via_place(rng) for _ in range(rng.choice((0, 0, 1, 1, 2, 3)))]
-                extra = None
-                if via and rng.random() < 0.25:
-                    # A second button pressed on the way, let go before, at or after the end.
-                    extra = (rng.choice([b for b in BUTTONS if b != button]),
-                             rng.choice(("on the way", "first", "last")))
-                steps.append(("drag", button, modifier_set(rng), rng.random() < 0.3, start, via,
-                              drop_place(rng), extra))
-            elif r < 0.7:
-                buttons = rng.sample(BUTTONS, rng.choice((1, 1, 2)))
-                at = inside(rng, rng.choice(["client", "list", "item0", "item1", "item2", "slot1", "day3"]))
-                steps.append(("click", tuple(buttons), modifier_set(rng), at, rng.random() < 0.5))
-            elif r < 0.82:
-                steps.append(("wander", [rng.choice((inside(rng, "client"), outside(rng), drop_place(rng)))
-                                         for _ in range(rng.randint(1, 5))]))
-            elif r < 0.92:
-                combos = []
-                for _ in range(rng.randint(1, 3)):
-                    keys = list(modifier_set(rng)) or ["shift"]
-                    combos.append((tuple(keys), tuple(rng.sample(keys, len(keys)))))
-                steps.append(("keys", combos))
-            elif r < 0.97:
-                steps.append(("resize", *stream.window_size(rng)))
-            else:
-                steps.append(("minimise",))
-        return steps
+    def kinds(cls, rng):
+        return ((0.55, drag), (0.7, click),
+                (0.82, stream.wander(lambda rng: rng.choice((inside(rng, "client"), outside(rng), drop_place(rng))), 5)),
+                (0.92, stream.keys("shift", most=3)), (0.97, stream.resize()), (1, stream.minimise))
 
     def __init__(self, s):
         super().__init__(s)

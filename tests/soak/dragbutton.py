@@ -27,36 +27,26 @@ def place(rng):
     return outside(rng)
 
 
+def drag(rng):
+    button = rng.choice(BUTTONS)
+    start = inside(rng, "button") if rng.random() < 0.9 else near(rng, "button")
+    via = [place(rng) for _ in range(rng.choice((0, 1, 1, 2, 3, 4)))]
+    extra = None
+    if via and rng.random() < 0.25:
+        extra = (rng.choice([b for b in BUTTONS if b != button]), rng.choice(("on the way", "first", "last")))
+    return ("drag", button, modifier_set(rng), start, via, place(rng), extra)
+
+
 class Subject(soak.Subject):
     program = "dragbutton"
 
     @classmethod
-    def generate(cls, rng, count):
-        steps = []
-        for _ in range(count):
-            r = rng.random()
-            if r < 0.6:
-                button = rng.choice(BUTTONS)
-                start = inside(rng, "button") if rng.random() < 0.9 else near(rng, "button")
-                via = [place(rng) for _ in range(rng.choice((0, 1, 1, 2, 3, 4)))]
-                extra = None
-                if via and rng.random() < 0.25:
-                    extra = (rng.choice([b for b in BUTTONS if b != button]),
-                             rng.choice(("on the way", "first", "last")))
-                steps.append(("drag", button, modifier_set(rng), start, via, place(rng), extra))
-            elif r < 0.7:
-                buttons = tuple(rng.sample(BUTTONS, rng.choice((1, 1, 2))))
-                steps.append(("click", buttons, modifier_set(rng), place(rng)))
-            elif r < 0.82:
-                steps.append(("wander", [place(rng) for _ in range(rng.randint(1, 5))]))
-            elif r < 0.9:
-                keys = list(modifier_set(rng)) or ["ctrl"]
-                steps.append(("keys", [(tuple(keys), tuple(rng.sample(keys, len(keys))))]))
-            elif r < 0.96:
-                steps.append(("resize", *stream.window_size(rng)))
-            else:
-                steps.append(("minimise",))
-        return steps
+    def kinds(cls, rng):
+        return ((0.6, drag),
+                (0.7, lambda rng: ("click", tuple(rng.sample(BUTTONS, rng.choice((1, 1, 2)))), modifier_set(rng),
+                                   place(rng))),
+                (0.82, stream.wander(place, 5)), (0.9, stream.keys("ctrl")), (0.96, stream.resize()),
+                (1, stream.minimise))
 
     def __init__(self, s):
         super().__init__(s)

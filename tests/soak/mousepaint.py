@@ -36,34 +36,25 @@ def segment_distance(p, a, b):
     return ((px - cx) ** 2 + (py - cy) ** 2) ** 0.5
 
 
+def stroke(rng):
+    button = rng.choice((LEFT, LEFT, RIGHT, RIGHT, MIDDLE))
+    via = [place(rng) for _ in range(rng.choice((0, 1, 2, 3, 5, 8)))]
+    extra = None
+    if rng.random() < 0.25:
+        extra = (rng.choice([b for b in BUTTONS if b != button]), rng.choice(("first", "last")))
+    return ("stroke", button, modifier_set(rng), inside(rng, "client"), via, place(rng), extra)
+
+
 class Subject(soak.Subject):
     program = "mousepaint"
 
     @classmethod
-    def generate(cls, rng, count):
-        steps = []
-        for _ in range(count):
-            r = rng.random()
-            if r < 0.6:
-                button = rng.choice((LEFT, LEFT, RIGHT, RIGHT, MIDDLE))
-                via = [place(rng) for _ in range(rng.choice((0, 1, 2, 3, 5, 8)))]
-                extra = None
-                if rng.random() < 0.25:
-                    extra = (rng.choice([b for b in BUTTONS if b != button]), rng.choice(("first", "last")))
-                steps.append(("stroke", button, modifier_set(rng), inside(rng, "client"), via, place(rng), extra))
-            elif r < 0.72:
-                steps.append(("click", tuple(rng.sample(BUTTONS, rng.choice((1, 1, 2)))), modifier_set(rng),
-                              inside(rng, "client")))
-            elif r < 0.84:
-                steps.append(("wander", [place(rng) for _ in range(rng.randint(1, 5))]))
-            elif r < 0.9:
-                keys = list(modifier_set(rng)) or ["shift"]
-                steps.append(("keys", [(tuple(keys), tuple(rng.sample(keys, len(keys))))]))
-            elif r < 0.96:
-                steps.append(("resize", *stream.window_size(rng)))
-            else:
-                steps.append(("minimise",))
-        return steps
+    def kinds(cls, rng):
+        return ((0.6, stroke),
+                (0.72, lambda rng: ("click", tuple(rng.sample(BUTTONS, rng.choice((1, 1, 2)))), modifier_set(rng),
+                                    inside(rng, "client"))),
+                (0.84, stream.wander(place, 5)), (0.9, stream.keys("shift")), (0.96, stream.resize()),
+                (1, stream.minimise))
 
     def __init__(self, s):
         super().__init__(s)

@@ -15,6 +15,7 @@ import time
 import warnings
 
 import soak
+import stream
 from desktop import Atspi, Cursor, wait_until
 from stream import BUTTONS, Rect, inside, modifier_set, outside
 
@@ -63,6 +64,16 @@ def burst(rng):
             rng.choice((("in", "text2", rng.random(), rng.random()), ("in", "text2", rng.random(), rng.random()),
                         ("in", "form", rng.random(), rng.random()), outside(rng))),
             rng.choice((0.0, 0.0, 0.5)))
+
+
+def drag(rng):
+    """Text1's selection dragged onto a target of either instance, at once or by the way."""
+    where, box, spot = drop_target(rng)
+    quick = where == "ours" and box in ("text1", "form") and rng.random() < 0.4
+    keys = rng.choice(MOVE_KEYS) if where == "other" else modifier_set(rng)
+    via = [rng.choice((inside(rng, "client"), outside(rng), inside(rng, "text2")))
+           for _ in range(rng.choice((0, 0, 1, 2)))] if not quick else []
+    return ("drag", selection(rng), rng.random(), keys, via, where, box, spot, quick)
 
 
 class Box:
@@ -143,46 +154,25 @@ class Subject(soak.Subject):
     program = "oletextdrag"
 
     @classmethod
-    def generate(cls, rng, count):
-        steps = []
+    def kinds(cls, rng):
         # The bursts take what they need from a stream of their own, so that the other steps
         # of a seed stay as they were before bursts came into the stream.
         bursts = random.Random(repr(rng.getstate()))
-        for _ in range(count):
-            r = rng.random()
-            if r < 0.2:
-                steps.append(("type", "ours", rng.choice(("text1", "text1", "text2")), word(rng)))
-            elif r < 0.25:
-                steps.append(("type", "other", "text1", word(rng)))
-            elif r < 0.55:
-                where, box, spot = drop_target(rng)
-                quick = where == "ours" and box in ("text1", "form") and rng.random() < 0.4
-                keys = rng.choice(MOVE_KEYS) if where == "other" else modifier_set(rng)
-                via = [rng.choice((inside(rng, "client"), outside(rng), inside(rng, "text2")))
-                       for _ in range(rng.choice((0, 0, 1, 2)))] if not quick else []
-                steps.append(("drag", selection(rng), rng.random(), keys, via, where, box, spot, quick))
-            elif r < 0.62:
-                steps.append(("drag_in", selection(rng), rng.random(), rng.choice(MOVE_KEYS), inside(rng, "text2")))
-            elif r < 0.66:
-                steps.append(("menu_while_pressed", selection(rng), rng.random(), rng.random() < 0.5))
-            elif r < 0.72:
-                buttons = tuple(rng.sample(BUTTONS, rng.choice((1, 1, 2))))
-                steps.append(("click", buttons, modifier_set(rng), ("in", "form", rng.random(), rng.random())))
-            elif r < 0.77:
-                steps.append(("menu", rng.choice(("text1", "text2")), rng.random(), rng.random()))
-            elif r < 0.85:
-                steps.append(("wander", [rng.choice((inside(rng, "client"), outside(rng), inside(rng, "text1")))
-                                         for _ in range(rng.randint(1, 4))]))
-            elif r < 0.9:
-                keys = list(modifier_set(rng)) or ["shift"]
-                steps.append(("keys", [(tuple(keys), tuple(rng.sample(keys, len(keys))))]))
-            elif r < 0.96:
-                steps.append(("resize", rng.randint(150, 470), rng.randint(110, 270)))
-            elif r < 0.99:
-                steps.append(("minimise",))
-            else:
-                steps.append(burst(bursts))
-        return steps
+        return ((0.2, lambda rng: ("type", "ours", rng.choice(("text1", "text1", "text2")), word(rng))),
+                (0.25, lambda rng: ("type", "other", "text1", word(rng))),
+                (0.55, drag),
+                (0.62, lambda rng: ("drag_in", selection(rng), rng.random(), rng.choice(MOVE_KEYS),
+                                    inside(rng, "text2"))),
+                (0.66, lambda rng: ("menu_while_pressed", selection(rng), rng.random(), rng.random() < 0.5)),
+                (0.72, lambda rng: ("click", tuple(rng.sample(BUTTONS, rng.choice((1, 1, 2)))), modifier_set(rng),
+                                    ("in", "form", rng.random(), rng.random()))),
+                (0.77, lambda rng: ("menu", rng.choice(("text1", "text2")), rng.random(), rng.random())),
+                (0.85, stream.wander(lambda rng: rng.choice((inside(rng, "client"), outside(rng), inside(rng, "text1"))),
+                                     4)),
+                (0.9, stream.keys("shift")),
+                (0.96, stream.resize(lambda rng: (rng.randint(150, 470), rng.randint(110, 270)))),
+                (0.99, stream.minimise),
+                (1, lambda rng: burst(bursts)))
 
     def __init__(self, s):
         super().__init__(s)

@@ -29,6 +29,7 @@ sys.path.insert(0, HERE)
 
 import desktop  # noqa: E402
 from desktop import SLOW, wait_until  # noqa: E402
+import stream  # noqa: E402
 from stream import Rect, at_fraction  # noqa: E402
 from xsession import XSession  # noqa: E402
 
@@ -172,8 +173,8 @@ class Running:
 
 class Subject:
     """One program under soak: its stream, how each step is played, and its invariants.
-    A subclass sets `program`, makes its stream in generate() and plays a step `kind` in
-    do_kind(step)."""
+    A subclass sets `program`, names the kinds of step its stream is made of in kinds()
+    (see stream.steps) and plays a step `kind` in do_kind(step)."""
 
     program = None
 
@@ -184,8 +185,14 @@ class Subject:
     # --- the stream -------------------------------------------------------------------
 
     @classmethod
-    def generate(cls, rng, count):
+    def kinds(cls, rng):
+        """The stream's kinds of step, as stream.steps takes them; rng is the stream's, before
+        its first step (a kind may draw a stream of its own from it)."""
         raise NotImplementedError
+
+    @classmethod
+    def generate(cls, rng, count):
+        return stream.steps(rng, count, cls.kinds(rng))
 
     def play(self, step):
         getattr(self, "do_" + step[0])(*step[1:])
@@ -355,10 +362,10 @@ class Soak:
     def run(self):
         name = self.subject_class.program
         count = self.steps if self.steps else 10 ** 6
-        stream = self.subject_class.generate(random.Random(self.seed), count)
+        planned = self.subject_class.generate(random.Random(self.seed), count)
         deadline = time.monotonic() + 60 * self.minutes if self.minutes else None
         print(f"soak {name}: seed {self.seed}, "
-              + (f"{self.minutes:g} minutes" if self.minutes else f"{len(stream)} steps"), flush=True)
+              + (f"{self.minutes:g} minutes" if self.minutes else f"{len(planned)} steps"), flush=True)
 
         with desktop.Desktop(window_manager=False) as screen:
             self.screen = screen
@@ -375,10 +382,10 @@ class Soak:
                 rss_first, rss_first_at = None, None
                 # Memory after the first minute, or after a third of a shorter run.
                 baseline_at = min(60.0, 20.0 * self.minutes) if self.minutes else None
-                baseline_step = None if baseline_at else max(1, len(stream) // 3)
+                baseline_step = None if baseline_at else max(1, len(planned) // 3)
                 trace = os.environ.get("SOAK_TRACE") == "1"
                 steps_run = 0
-                for i, step in enumerate(stream):
+                for i, step in enumerate(planned):
                     if deadline and time.monotonic() > deadline:
                         break
                     steps_run = i + 1

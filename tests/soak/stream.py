@@ -3,7 +3,11 @@
 A stream is a list of steps made up front from random.Random(seed): plain data that name
 places by the control they fall on and a fraction of its size, never by screen pixels, so
 the same seed gives the same steps whatever the timing, and each step is resolved against
-the window as it stands when the step runs."""
+the window as it stands when the step runs.
+
+Every program's stream has one skeleton (steps): each step one draw that picks its kind by
+the share of the stream each kind takes, then the kind's own draws. A program names its
+kinds; the ones every program has (wander, keys, resize, minimise) are made here."""
 
 BUTTONS = (1, 2, 3)          # X buttons: left, middle, right
 MODIFIERS = ("shift", "ctrl", "alt")
@@ -43,6 +47,43 @@ def near(rng, target):
 
 def window_size(rng):
     return rng.randint(120, 520), rng.randint(90, 380)
+
+
+def steps(rng, count, kinds):
+    """count steps of kinds: (edge, make) pairs in order, each kind taking the draws from
+    the previous edge up to its own (the last edge 1); make(rng) makes the step. A seed's
+    stream stays as it is while the kinds, their edges and their draws do."""
+    made = []
+    for _ in range(count):
+        r = rng.random()
+        made.append(next(make for edge, make in kinds if r < edge)(rng))
+    return made
+
+
+def wander(place, most):
+    """Moves with no button held, to one up to `most` places drawn by place(rng)."""
+    return lambda rng: ("wander", [place(rng) for _ in range(rng.randint(1, most))])
+
+
+def keys(default, most=1):
+    """Modifier keys pressed and let go in any order, nothing else: up to `most` such
+    combinations, each of `default` alone where the draw holds none."""
+    def make(rng):
+        combos = []
+        for _ in range(rng.randint(1, most) if most > 1 else 1):
+            held = list(modifier_set(rng)) or [default]
+            combos.append((tuple(held), tuple(rng.sample(held, len(held)))))
+        return ("keys", combos)
+    return make
+
+
+def resize(size=window_size):
+    """A new client size drawn by size(rng)."""
+    return lambda rng: ("resize", *size(rng))
+
+
+def minimise(rng):
+    return ("minimise",)
 
 
 class Rect:

@@ -1,6 +1,8 @@
 #pragma once
-// The X11 side of drag_release.h: a drag from this program that ends on the target's answer
-// for the point of the release, and the finish of a drop on another program.
+// The X11 side of drag_release.h: the gate the toolkit's drag runs through. Its parts: the
+// release held for the target's answer for its point (release_hold.h), the finish of a drop
+// on another program (drop_finish.h), the drag's text for whoever asks (drag_selection.h)
+// and the end of a drag whose release went to another window system (unseen_release.h).
 #include <QDrag>
 #include <QEvent>
 #include <QObject>
