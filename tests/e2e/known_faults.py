@@ -66,8 +66,6 @@ def reason(layer, case):
 UNSTEADY = {
     ("kwin-xwayland", "WithAnotherProgramTest.test_a_move_takes_the_text_out_of_text1_only_when_the_target_took_it"):
         "on KWin with XWayland the test's drop target did not say it refused a copy in one run",
-    ("mutter*", "PeersTest.test_with_a_second_instance_and_between_the_boxes"):
-        "on mutter the typing into a box of two instances side by side is lost on some runs",
 }
 
 

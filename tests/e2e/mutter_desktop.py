@@ -394,16 +394,19 @@ class MutterDesktop(CompositorDesktop):
             if (dx, dy) == (0, 0):
                 return
             self._super_drag((f.x + f.width // 2, f.y + f.height // 2), (dx, dy), 1)
-            if self._shows_at(Rect(x, y, f.width, f.height), f):
+            # Another window under the old place (a second instance opens where the first
+            # is) still shows there: a retry would drag that one away too.
+            covered = any(v is not view and v["frame"].contains(*f.center) for v in self._windows)
+            if self._shows_at(Rect(x, y, f.width, f.height), None if covered else f):
                 self._shift_view(view, dx, dy)
                 return
         os.makedirs(self.artifacts, exist_ok=True)
         self._grab().save_png(os.path.join(self.artifacts, "window-not-moved.png"))
         raise AssertionError(f"mutter did not move the window {view['name']!r} from {view['frame']} to {x}, {y}")
 
-    def _shows_at(self, frame, old):
+    def _shows_at(self, frame, old=None):
         """Whether the screen shows a window at frame, its edges there, and none left at
-        the middle of old (where the window was) unless frame covers it."""
+        the middle of old (where the window was, if given) unless frame covers it."""
         def check():
             mask = self._light(self._grab())
             h, w = mask.shape
@@ -412,9 +415,8 @@ class MutterDesktop(CompositorDesktop):
                       (frame.y + frame.height // 2, frame.x + 2)]
             outside = [(frame.y + frame.height + 2, frame.x + frame.width // 2),
                        (frame.y + frame.height // 2, frame.x + frame.width + 2)]
-            cx, cy = old.center
-            if not frame.contains(cx, cy):
-                outside.append((cy, cx))
+            if old is not None and not frame.contains(*old.center):
+                outside.append((old.center[1], old.center[0]))
             return (all(mask[r, c] for r, c in inside if 0 <= r < h and 0 <= c < w)
                     and not any(mask[r, c] for r, c in outside if 0 <= r < h and 0 <= c < w))
         try:
