@@ -367,6 +367,47 @@ class CornerTest(CornerCase):
         self.press(x, y)
         self.close_with_ok(c.box())
 
+    def test_alt_changed_while_another_window_has_the_keys_counts_at_the_next_press(self):
+        # The runtime may follow Alt from the keys its window hears: a change made while
+        # another program's window has them must still count.
+        s, c = self.screen, self.corner
+        if s.backend not in ("x11", "wine"):
+            raise unittest.SkipTest("the keys are given to a window through the X server here")
+        other = s.start(os.path.join(BIN_DIR, "mousepaint", "mousepaint"))
+        self.addCleanup(other.stop)
+        there = other.window("filler").extents()
+        form = c.form.extents()
+        away = next(((x, y) for x in range(there.x + 4, there.x + there.width - 4, 8)
+                     for y in range(there.y + 4, there.y + there.height - 4, 8)
+                     if not (form.x - 40 <= x < form.x + form.width + 40 and form.y - 60 <= y < form.y + form.height + 40)),
+                    None)
+        if away is None:
+            raise unittest.SkipTest("the other window lies over the form")
+        other_window = other.x_windows()[0]
+        x, y = c.inside()
+        for what, pressed_away, released_away, opens in (
+                ("Alt pressed in the other window, then a press on the form", ("shift", "ctrl", "alt"), (), False),
+                ("Alt pressed on the form and released in the other window", ("shift", "ctrl"), ("alt",), True)):
+            with self.subTest(what):
+                s.move(c.x + x, c.y + y)
+                if released_away:
+                    s.key_down("shift", "ctrl", "alt")  # heard by the form
+                s.move(*away)
+                s.xdotool("windowfocus", "--sync", other_window)
+                s.key_down(*[k for k in pressed_away if not released_away])
+                s.key_up(*released_away)
+                held = ("shift", "ctrl") if released_away else pressed_away
+                s.move(c.x + x, c.y + y)
+                try:
+                    s.press(3)
+                    s.release(3)
+                finally:
+                    s.key_up(*held)
+                if opens:
+                    self.close_with_ok(c.box())
+                else:
+                    self.assertEqual(c.boxes_after_a_while(), [])
+
 
 if __name__ == "__main__":
     desktop.main(globals(), window_manager=True)
