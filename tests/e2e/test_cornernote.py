@@ -375,15 +375,19 @@ class CornerTest(CornerCase):
             raise unittest.SkipTest("the keys are given to a window through the X server here")
         other = s.start(os.path.join(BIN_DIR, "mousepaint", "mousepaint"))
         self.addCleanup(other.stop)
-        there = other.window("filler").extents()
+        other_form, other_window = other.window("filler"), other.x_windows()[0]
         form = c.form.extents()
-        away = next(((x, y) for x in range(there.x + 4, there.x + there.width - 4, 8)
-                     for y in range(there.y + 4, there.y + there.height - 4, 8)
-                     if not (form.x - 40 <= x < form.x + form.width + 40 and form.y - 60 <= y < form.y + form.height + 40)),
-                    None)
-        if away is None:
-            raise unittest.SkipTest("the other window lies over the form")
-        other_window = other.x_windows()[0]
+        # Beside the form, frames apart.
+        place = (form.x + form.width + 80, form.y)
+        if s.backend == "wine":
+            other_form.move_to(*place)
+        else:
+            s.xdotool("windowmove", "--sync", other_window, *place)
+
+        def point_away():
+            there = other_form.extents()
+            return (there.x + 10, there.y + 10) if there.x >= form.x + form.width + 40 else None
+        away = wait_until(point_away, "the other window beside the form")
         x, y = c.inside()
         for what, pressed_away, released_away, opens in (
                 ("Alt pressed in the other window, then a press on the form", ("shift", "ctrl", "alt"), (), False),
