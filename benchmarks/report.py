@@ -3,13 +3,15 @@
     python3 benchmarks/report.py RESULTS_DIR DOCS_DIR COMMAND
 
 RESULTS_DIR holds startup.json (benchmarks/startup.py), events.json (Google Benchmark's
-JSON output) and textdrop.json (benchmarks/textdrop.py); COMMAND is the command line that made them, quoted in
-the page. The plot is drawn by gnuplot.
+JSON output), textdrop.json (benchmarks/textdrop.py) and, where the Windows build was
+measured, windows.json (benchmarks/windows.py); COMMAND is the command line that made
+them, quoted in the page. The plot is drawn by gnuplot.
 """
 
 import json
 import os
 import platform
+import re
 import statistics
 import subprocess
 import sys
@@ -18,6 +20,9 @@ STARTUP_TARGET = 1.05
 TARGETS = {"MouseMove": 2.0, "MousePress": 2.0, "DragMove_Button": 3.0, "DragMove_Roster": 3.0}
 DROP_TIME_TARGET = 1.2
 PAGE_MIB = 4 / 1024
+# The Windows build's cases: each a program's path, as on X11.
+WINDOWS_EVENTS = {"MouseMove": ("mousepaint", 2.0), "MousePress": ("cornernote", 2.0),
+                  "DragMove_Button": ("dragbutton", 3.0), "DragMove_Roster": ("dayroster", 3.0)}
 
 
 def machine():
@@ -172,6 +177,171 @@ plot '{data}' using 1:2:3:4 with yerrorlines lw 2 pt 7 title 'formrt (oletextdra
     subprocess.run(["gnuplot"], input=script, text=True, check=True)
 
 
+def wine_version():
+    try:
+        return subprocess.run(["wine", "--version"], capture_output=True, text=True, check=True).stdout.strip()
+    except (OSError, subprocess.CalledProcessError):
+        return "unknown"
+
+
+def windows_rows(windows):
+    """The Windows table's rows: each program's start-up beside its bare window, and its sizes."""
+    rows, all_ok, stderr = [], True, []
+    startup, sizes = windows["startup"], windows["sizes"]
+    for program, sides in startup.items():
+        cells, ok = [], True
+        for measure, scale, fmt in (("first_frame_ms", 1, "{:.0f}"), ("cpu_ms", 1, "{:.0f}"),
+                                    ("peak_rss_kib", 1 / 1024, "{:.1f}")):
+            a = [x[measure] * scale for x in sides["runtime"]]
+            b = [x[measure] * scale for x in sides["bare"]]
+            ratio = statistics.median(a) / statistics.median(b)
+            pairs = [x / y for x, y in zip(a, b)]
+            ok &= ratio <= STARTUP_TARGET
+            cells += [span(a, fmt), span(b, fmt), f"{ratio:.2f} ({min(pairs):.2f}–{max(pairs):.2f})"]
+        all_ok &= ok
+        size = sizes[program]
+        rows.append(f"| {program} | " + " | ".join(cells) +
+                    f" | {verdict(ok)} | {size['built'] / 1000:.0f} | {size['stripped'] / 1000:.0f} |")
+        for side in ("runtime", "bare"):
+            stderr += [f"{program} on Windows ({side}): {x['stderr'].strip()}" for x in sides[side] if x["stderr"].strip()]
+    bare = sizes["bare_win32"]
+    pairs = len(next(iter(startup.values()))["runtime"])
+    return rows, all_ok, stderr, pairs, bare
+
+
+def windows_table_rows(windows):
+    """The Windows figures as rows of the X11 tables: start-up, and the mouse's paths."""
+    s_rows, e_rows = [], []
+    for program, sides in windows["startup"].items():
+        for measure, unit, scale in (("first_frame_ms", "first frame, ms", 1),
+                                     ("cpu_ms", "processor time to start, ms", 1),
+                                     ("peak_rss_kib", "peak working set, MiB", 1 / 1024)):
+            a = [x[measure] * scale for x in sides["runtime"]]
+            b = [x[measure] * scale for x in sides["bare"]]
+            ratio = statistics.median(a) / statistics.median(b)
+            pairs = [x / y for x, y in zip(a, b)]
+            s_rows.append(f"| {program}, Windows | {unit} | {span(a, '{:.1f}')} | {span(b, '{:.1f}')} (bare Win32) | "
+                          f"{ratio:.2f} ({min(pairs):.2f}–{max(pairs):.2f}) | ≤ {STARTUP_TARGET} | "
+                          f"{verdict(ratio <= STARTUP_TARGET)} |")
+    for case, (program, target) in WINDOWS_EVENTS.items():
+        a, b = windows["events"][case]["runtime"], windows["events"][case]["bare"]
+        ratio = statistics.median(a) / statistics.median(b)
+        e_rows.append(f"| {case}, Windows | {span(a, '{:.0f}')} | {span(b, '{:.0f}')} (bare Win32) | {ratio:.2f} | "
+                      f"≤ {target:g} | {verdict(ratio <= target)} |")
+    return s_rows, e_rows
+
+
+def windows_event_rows(events):
+    rows, all_ok = [], True
+    spans = []
+    for case, (program, target) in WINDOWS_EVENTS.items():
+        sides = events[case]
+        a, b = sides["runtime"], sides["bare"]
+        ratio = statistics.median(a) / statistics.median(b)
+        ok = ratio <= target
+        all_ok &= ok
+        if "reference" in sides:
+            r = sides["reference"]
+            reference = f"{span(r, '{:.0f}')} | {statistics.median(a) / statistics.median(r):.2f}"
+        else:
+            reference = "– | –"
+        rows.append(f"| {case} ({program}) | {span(a, '{:.0f}')} | {span(b, '{:.0f}')} | {ratio:.2f} | ≤ {target:g} | "
+                    f"{verdict(ok)} | {reference} |")
+        spans.append(max(max(x) / statistics.median(x) for x in sides.values()))
+    reps = len(next(iter(events.values()))["runtime"])
+    return rows, all_ok, reps, max(spans)
+
+
+def windows_section(windows):
+    w_rows, w_ok, w_stderr, w_pairs, bare = windows_rows(windows)
+    e_rows, e_ok, reps, worst = windows_event_rows(windows["events"])
+    move = windows["events"]["MouseMove"]
+    # One round trip to Wine's server: what reading Alt adds to the bare move.
+    trip = (statistics.median(move["reference"]) - statistics.median(move["bare"])) / 1000
+    own = [statistics.median(x["runtime"]) / statistics.median(x["reference"])
+           for x in windows["events"].values() if "reference" in x]
+    own = (min(own), max(own))
+    text = f"""
+## On Windows, under Wine
+
+`benchmarks/windows.py` runs the Windows build ({wine_version()}, 64-bit prefix at 96 DPI) on a
+private Xvfb, in a Wine prefix and server of the benchmark's own, the server persistent and
+Wine's helpers started by one program run before the first start, as the Windows tests run
+(`tests/windows/wine-session`). Each program of `programs.cmake` and its bare Win32 window
+(`benchmarks/win32/bare_win32.cpp`: on user32 and gdi32 alone, the same client area from
+the design's twips, the same controls with the same styles, texts and font, the
+program's own icon as its window class's big and small icon, the same drag icon read from
+its file where the program reads one, per-monitor DPI aware as the programs are; built
+by the same MinGW build) start in turn, A B A B, {w_pairs} pairs after
+one unmeasured pair, each by `wine` from the program's folder with no arguments. *First
+frame*: from just before exec of `wine` to the damage the X server reports (XDamage) that
+completes the first picture of the program's mapped top-level window. Wine gives a
+top-level window one X window with no background (the server paints nothing on the map)
+and draws the window and all its controls into one surface that it puts onto that X
+window in pieces: the frame and the form's background as the window is mapped, the
+controls still black, then each control as it has painted, a few milliseconds apart;
+then nothing until a text box's caret blinks, half a second later. The first frame is
+the last damage of that first burst, the one after which none comes for 100 ms. On X11
+the toolkit puts the whole window at once, so there it is the first damage. It is the
+same point for both sides: both show their window by the same calls (`ShowWindow`,
+`UpdateWindow`, then the message loop), and Wine puts what either has drawn the same way.
+*Processor time to start*: what the process's threads ran until its start-up was over
+(its processor time stands still; `/proc/PID/task/*/schedstat`), which the machine's load
+moves far less than the first frame: Wine counts no instructions under callgrind.
+*Peak working set*: the process's peak resident set (`VmHWM`, which is what Wine reports
+as its `PeakWorkingSetSize`), once its start-up is over, read from outside alike for both. Median (min–max); the ratio is of the medians,
+with the range of the pairs' own ratios. Sizes in kB (1000 bytes): as built (RelWithDebInfo,
+its debug information in `NAME.debug` beside it) and stripped; the bare window's
+executable is {bare['built'] / 1000:.0f} kB as built, {bare['stripped'] / 1000:.0f} kB stripped.
+Most of a start is Wine's own (its loader, its DLLs, its server): a bare window takes as
+long.
+
+| program | first frame, ms: formrt | bare Win32 | ratio (pairs) | processor time to start, ms: formrt | bare Win32 | ratio (pairs) | peak working set, MiB: formrt | bare Win32 | ratio (pairs) | within 1.05 × | size as built, kB | stripped, kB |
+|---|---|---|---|---|---|---|---|---|---|---|---|---|
+""" + "\n".join(w_rows) + f"""
+
+The mouse's paths (`benchmarks/win32/events_win32.cpp`), each message sent to the window's
+procedure (`SendMessageW`, as the loop's dispatch hands it over) through the runtime to the
+program's handler, beside a bare window procedure doing the handler's work: the cases of
+the X11 table. Wine counts no instructions: {reps} repetitions in one process, each timing
+blocks of 64 events for 0.2 s, the sides' turns in random order, the windows' other
+messages handled between blocks outside the time; nanoseconds per event, median
+(min–max); the widest repetition lay {(worst - 1) * 100:.0f} % above its side's median. The *reference* is the bare
+procedure making the system calls the runtime must make for what it promises every
+handler: a move and a press read the Alt key for the Shift mask (no mouse message carries
+it), and a press keeps the mouse until its release (`SetCapture`, `ReleaseCapture`).
+
+| case | formrt, ns | bare Win32, ns | ratio | target | met | reference, ns | formrt / reference |
+|---|---|---|---|---|---|---|---|
+""" + "\n".join(e_rows) + f"""
+
+Where a mouse event's time goes under Wine: each of those system calls is a round trip to
+Wine's server (`GetKeyState`, `SetCapture`, `ReleaseCapture`, which then sends the system a
+mouse move, as Windows does), {trip:.1f} µs each on this machine as loaded (the reference's
+move less the bare one), against the half a microsecond the whole bare procedure takes.
+The bare move over mousepaint makes none:
+its handler looks at the buttons alone, which the message carries; the runtime must read
+Alt for any handler, as a window procedure must that tells Alt in a mouse event, and a
+press and release on cornernote
+take five round trips (Alt at the press and at the release, the mouse kept and let go, the
+move the release sends) where the bare procedure makes none unless Shift and Ctrl are held.
+Beside the reference the runtime takes {own[0]:.2f} to {own[1]:.2f} × its time. Later Wine answers
+`GetKeyState` from memory it shares with the server, as Windows answers it from the
+thread's own state: there a move should cost about the runtime's own work (not measured
+here). A drag's move makes the same calls
+on both sides (`SetCursor` keeps the drag pointer), so there the ratio is the runtime's.
+"""
+    failed = []
+    for f in windows.get("failed_starts", []):  # named by the executable, not its folder
+        m = re.search(r"'([^']*\.exe)'(?:, '([^']*)')?\] ended with status (\d+)", f)
+        failed.append(f"{os.path.basename(m.group(1))}{' ' + m.group(2) if m.group(2) else ''} "
+                      f"(status {m.group(3)})" if m else "a start")
+    if failed:
+        text += (f"\nStarts that ended at once, their window not made (Wine, now and then under load), "
+                 f"and were run again: {len(failed)}: " + ", ".join(failed) + ".\n")
+    return text, w_ok, e_ok, w_stderr
+
+
 def main():
     results, docs, command = sys.argv[1], sys.argv[2], sys.argv[3]
 
@@ -180,8 +350,17 @@ def main():
             return json.load(f)
 
     startup, events, textdrop = load("startup.json"), load("events.json"), load("textdrop.json")
+    windows = load("windows.json") if os.path.exists(os.path.join(results, "windows.json")) else None
+    if windows:
+        w_text, w_ok, we_ok, w_stderr = windows_section(windows)
+    else:
+        w_text, w_ok, we_ok, w_stderr = "\n## On Windows, under Wine\n\nNot measured: MinGW-w64 or Wine is not installed.\n", None, None, []
     s_rows, s_ok, stderr, pairs = startup_rows(startup)
     e_rows, e_ok, reps = event_rows(events)
+    if windows:  # the same tables hold the Windows build's rows, detailed in its own section
+        ws_rows, we_rows = windows_table_rows(windows)
+        s_rows += ws_rows
+        e_rows += we_rows
     table = drop_table(textdrop)
     d_rows, d_ok = drop_rows(table)
     big = [(size / (1 << 20), drop_stats(a), drop_stats(b)) for size, a, b in table]
@@ -219,7 +398,8 @@ program's mapped window (XDamage); *peak memory* is the program's peak resident 
 the ratio is of the medians, with the range of the pairs' own ratios. The machine is
 shared, so the times move with its load; *instructions to start* does not: each side once
 more under callgrind, the instructions it ran from exec until its start-up was over, the
-window icon included.
+window icon included. The rows *PROGRAM, Windows* are the Windows build under Wine beside
+a bare Win32 window, measured the same way (see [On Windows, under Wine](#on-windows-under-wine)).
 
 | program | measure | formrt | bare Qt | ratio (pairs) | target | met |
 |---|---|---|---|---|---|---|
@@ -251,6 +431,9 @@ random), nanoseconds per event, median (min–max):
 - *DragMove_Roster*: one move of dayroster's drag of the list across the roster's slots
   (hit test among eleven controls, leaving one and entering the next), against the same
   bare window over the same widgets.
+
+The rows *CASE, Windows* are the same paths on the Windows build under Wine, beside a
+bare window procedure (see [On Windows, under Wine](#on-windows-under-wine)).
 
 | case | formrt, ns | bare Qt, ns | ratio | target | met |
 |---|---|---|---|---|---|
@@ -295,7 +478,7 @@ the whole text in UTF-16 (20 MiB) beside it while the document is built; the run
 value and the property share) and gives the editor the text 64 KiB at a time, each piece
 in UTF-16 only while it goes in. What the toolkit receives by INCR is copied once into the
 runtime's text and freed before the handler runs.
-
+""" + w_text + f"""
 ## Fixed where a target was missed
 
 - Window icon, mousepaint: its first frame 28.5 ms and peak memory 26.0 MiB with its icon
@@ -322,6 +505,25 @@ runtime's text and freed before the handler runs.
   received and `Text2.Text` its own copy. A text is now storage its holders share and
   never change (values, text properties, the data object), and the program gives
   `Text2.Text` the value `GetData` returns instead of a String copied from it.
+- Peak working set on Windows, under Wine: 26.9 to 34.6 MiB against the bare windows'
+  24.4 to 24.6 (1.10 to 1.41 ×, 2 pairs). The executables carried their debug information (8 to
+  10 MB) in sections of their image, which a PE loader loads: Wine reads the sections it
+  cannot map (those not aligned to a page in the file) into memory at every start. The
+  build now moves it into `NAME.debug` beside the executable, which debuggers find by the
+  link the executable keeps.
+- Peak working set on Windows, with the drag and drop of text through ole32: 25.5 to 25.8
+  MiB against 24.2 to 24.4 (1.05 to 1.06 ×) for the four programs without a text box. The
+  runtime imported shell32 for the list of a drag's formats, which loaded shell32, shlwapi
+  and shcore into every program at its start (0.9 MiB); it now finds it at a drop target's
+  first question. oletextdrag then held 2 MiB above its bare window: Text2 is an OLE drop
+  target (`RegisterDragDrop`), for which Wine marshals it for other processes, loading
+  rpcrt4 and starting a thread for their calls. A window on user32 and gdi32 cannot take
+  drops without that, as on X11 the bare box takes XDND drops: the bare oletextdrag window
+  now registers its right box as a drop target too (one that refuses every drop), and the
+  two are even.
+- Mouse press on Windows, cornernote: the form asked the system at each press and release
+  who held the mouse (`GetCapture`), two of the seven round trips to Wine's server a click
+  took; it now knows what it took, and hears when it loses it (`WM_CAPTURECHANGED`).
 - Mouse press, cornernote: 114 µs against 0.74 µs bare: `Width` and `Height` asked the X
   server for the window's geometry and frame at every read, two round trips each. The
   outer size is now kept until the window's next configure or property event.
@@ -332,8 +534,12 @@ runtime's text and freed before the handler runs.
 - A mouse event within 2 ×, an in-window drag move within 3 × bare Qt: {verdict(e_ok)}.
 - A text dropped from another program within {DROP_TIME_TARGET} × the bare box's time at every size,
   and within its memory plus one copy of the text: {verdict(d_ok)}.
-"""
-    stderr += drop_stderr
+""" + ("" if w_ok is None else f"""- On Windows under Wine, start-up and peak working set within {STARTUP_TARGET} × a bare Win32
+  window: {verdict(w_ok)}.
+- On Windows under Wine, a mouse event within 2 ×, an in-window drag move within 3 × a bare
+  window procedure: {verdict(we_ok)}.
+""")
+    stderr += drop_stderr + w_stderr
     if stderr:
         lines += "\nStandard error of the programs started:\n\n" + "\n".join(f"    {s}" for s in stderr) + "\n"
     with open(os.path.join(docs, "benchmarks.md"), "w") as f:

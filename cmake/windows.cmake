@@ -9,6 +9,21 @@ find_program(FORMRT_PYTHON NAMES python3 REQUIRED)
 add_subdirectory(${CMAKE_SOURCE_DIR}/formrt ${CMAKE_BINARY_DIR}/formrt)
 set(FORMRT_WIN32_DIR ${CMAKE_SOURCE_DIR}/formrt/src/win32)
 
+# An executable's debug information goes into NAME.debug beside it, which debuggers find
+# through its link: in a PE image the debug sections are part of what is loaded, and Wine
+# reads what it cannot map (sections not aligned to a page) into memory at every start,
+# up to 8 MB of a program's working set.
+function(formrt_split_debug target)
+  if(NOT CMAKE_OBJCOPY)
+    return()
+  endif()
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_OBJCOPY} --only-keep-debug $<TARGET_FILE:${target}> $<TARGET_FILE_DIR:${target}>/$<TARGET_FILE_BASE_NAME:${target}>.debug
+    COMMAND ${CMAKE_OBJCOPY} --strip-debug --add-gnu-debuglink=$<TARGET_FILE_BASE_NAME:${target}>.debug $<TARGET_FILE:${target}>
+    WORKING_DIRECTORY $<TARGET_FILE_DIR:${target}>
+    VERBATIM)
+endfunction()
+
 # A program as on the other platforms (see formrt_add_program in CMakeLists.txt): its form
 # library, the shared main, its pictures beside the executable in bin/NAME/, its icon as
 # the executable's icon resource 1 (which the form window loads), and its folder in the
@@ -39,6 +54,7 @@ function(formrt_add_program name)
   target_compile_definitions(${name} PRIVATE FORMRT_FORM_HEADER="${P_HEADER}" FORMRT_FORM_CLASS=${P_FORM})
   target_link_libraries(${name} PRIVATE ${name}_form)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin/${name})
+  formrt_split_debug(${name})
   foreach(f IN LISTS P_FILES)
     add_custom_command(TARGET ${name} POST_BUILD
       COMMAND ${CMAKE_COMMAND} -E copy_if_different ${dir}/${f} $<TARGET_FILE_DIR:${name}>/${f})
@@ -53,6 +69,10 @@ endfunction()
 
 include(${CMAKE_SOURCE_DIR}/programs.cmake)
 include(${CMAKE_SOURCE_DIR}/cmake/installer.cmake)
+
+if(FORMRT_BENCHMARKS)
+  add_subdirectory(${CMAKE_SOURCE_DIR}/benchmarks/win32 ${CMAKE_BINARY_DIR}/benchmarks)
+endif()
 
 if(FORMRT_TESTS)
   enable_testing()

@@ -273,6 +273,7 @@ LRESULT CALLBACK FormWindow::controlProc(HWND window, UINT message, WPARAM w, LP
         self->controlProcs_.erase(window);
         return CallWindowProcW(original, window, message, w, l);
     }
+    if (message == WM_CAPTURECHANGED && self->pressCapture_ == window) self->pressCapture_ = nullptr;
     if (!isMouse(message)) return CallWindowProcW(original, window, message, w, l);
     const bool press = message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN || message == WM_MBUTTONDOWN ||
                        message == WM_LBUTTONDBLCLK || message == WM_RBUTTONDBLCLK || message == WM_MBUTTONDBLCLK;
@@ -327,8 +328,9 @@ bool FormWindow::mouse(HWND receiver, UINT message, WPARAM w, LPARAM l)
     }
     if (dragging_) SetCursor(pointer_.shown());  // no WM_SETCURSOR comes while the form holds the mouse
     if (in.kind == PointerInput::Release && in.buttons == 0 && pressCapture_) {
-        if (GetCapture() == pressCapture_) ReleaseCapture();
+        // Still held: a window that loses the mouse hears of it (WM_CAPTURECHANGED).
         pressCapture_ = nullptr;
+        ReleaseCapture();
     }
     return swallow || answered;
 }
@@ -373,6 +375,9 @@ LRESULT FormWindow::handle(UINT message, WPARAM w, LPARAM l)
                      SWP_NOZORDER | SWP_NOACTIVATE);
         return 0;
     }
+    case WM_CAPTURECHANGED:
+        if (pressCapture_ == window_) pressCapture_ = nullptr;
+        break;
     case WM_DESTROY:
         PostQuitMessage(0);
         return 0;
@@ -384,8 +389,10 @@ LRESULT FormWindow::handle(UINT message, WPARAM w, LPARAM l)
         if (isMouse(message)) {
             mouse(window_, message, w, l);
             // As on the other platforms, the form has the mouse from a press to the release.
+            // A press reaches the form only when no control holds the mouse: asking the
+            // system who does would be one more round trip to Wine's server at each press.
             if ((message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN || message == WM_MBUTTONDOWN) && !dragging_ &&
-                !GetCapture()) {
+                !pressCapture_) {
                 SetCapture(window_);
                 pressCapture_ = window_;
             }

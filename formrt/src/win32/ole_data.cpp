@@ -110,7 +110,16 @@ public:
         if (!formats) return E_POINTER;
         *formats = nullptr;
         if (direction != DATADIR_GET) return E_NOTIMPL;
-        return SHCreateStdEnumFmtEtc(UINT(std::size(textFormats)), textFormats, formats);
+        // shell32 is found when a drop target first asks: imported, it and the libraries it
+        // needs would load into every program at its start (0.9 MiB under Wine).
+        using Make = HRESULT(WINAPI*)(UINT, const FORMATETC*, IEnumFORMATETC**);
+        static const auto make = [] {
+            const HMODULE shell = LoadLibraryW(L"shell32.dll");
+            return shell ? reinterpret_cast<Make>(reinterpret_cast<void*>(GetProcAddress(shell, "SHCreateStdEnumFmtEtc")))
+                         : nullptr;
+        }();
+        if (!make) return E_OUTOFMEMORY;
+        return make(UINT(std::size(textFormats)), textFormats, formats);
     }
     HRESULT STDMETHODCALLTYPE DAdvise(FORMATETC*, DWORD, IAdviseSink*, DWORD*) override
     {
