@@ -178,7 +178,7 @@ private:
     TextBox& box_;
     const Units& units_;
     PressToDrag press_;
-    NulMarks* nulMarks_;  // the document's
+    NulMarks* nulMarks_;  // the editor's
 };
 
 class TextBoxWidgetPeer : public WidgetPeer<TextBoxPeer, TextBoxWidget> {

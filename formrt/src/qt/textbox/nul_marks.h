@@ -15,7 +15,7 @@ class QTextCursor;
 namespace formrt::qt {
 
 // Gives each NUL of the editor's text the width of the font's missing-character glyph
-// (the text itself is not changed), and draws that glyph there.
+// (the text itself is not changed), and draws that glyph there. Its editor owns it.
 class NulMarks : public QSyntaxHighlighter {
 public:
     explicit NulMarks(QPlainTextEdit& editor);
@@ -31,6 +31,11 @@ protected:
     void highlightBlock(const QString& text) override;
 
 private:
+    // Whether a block of the text between these positions holds a NUL.
+    bool holdsNul(int from, int to) const;
+    // Puts the marks on the document, which holds a NUL now.
+    void follow();
+
     QPlainTextEdit& editor_;
     QRawFont font_;
     bool needed_ = false;
