@@ -515,10 +515,12 @@ runtime's text and freed before the handler runs.
   MiB against 24.2 to 24.4 (1.05 to 1.06 ×) for the four programs without a text box. The
   runtime imported shell32 for the list of a drag's formats, which loaded shell32, shlwapi
   and shcore into every program at its start (0.9 MiB); it now finds it at a drop target's
-  first question. What oletextdrag holds above the others stays: Text2 is an OLE drop
+  first question. oletextdrag then held 2 MiB above its bare window: Text2 is an OLE drop
   target (`RegisterDragDrop`), for which Wine marshals it for other processes, loading
-  rpcrt4 and starting a thread for their calls: 1.4 MiB of anonymous memory and 0.6 MiB of
-  ole32 and rpcrt4, which a window on user32 and gdi32 cannot take drops without.
+  rpcrt4 and starting a thread for their calls. A window on user32 and gdi32 cannot take
+  drops without that, as on X11 the bare box takes XDND drops: the bare oletextdrag window
+  now registers its right box as a drop target too (one that refuses every drop), and the
+  two are even.
 - Mouse press on Windows, cornernote: the form asked the system at each press and release
   who held the mouse (`GetCapture`), two of the seven round trips to Wine's server a click
   took; it now knows what it took, and hears when it loses it (`WM_CAPTURECHANGED`).

@@ -4,6 +4,7 @@
 // `bare_win32 PROGRAM`, started in the program's own folder (its pictures); `--names`
 // lists them. What the programs do on input is left out: start-up is what they are
 // compared on.
+#include <ole2.h>
 #include <windows.h>
 
 #include <cmath>
@@ -52,11 +53,41 @@ void dayroster(HWND w)
     loadDragIcon();
 }
 
+// A box that takes text drops must be a registered drop target, as on X11 the bare box is
+// one for XDND: registering is what start-up pays for it, so the bare window pays it too.
+// What it would do with a drop is left out; it refuses every one.
+struct RefusingDropTarget final : IDropTarget {
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** out) override
+    {
+        if (id != IID_IUnknown && id != IID_IDropTarget) {
+            *out = nullptr;
+            return E_NOINTERFACE;
+        }
+        *out = this;
+        return S_OK;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+    HRESULT STDMETHODCALLTYPE DragEnter(IDataObject*, DWORD, POINTL, DWORD* effect) override { return refuse(effect); }
+    HRESULT STDMETHODCALLTYPE DragOver(DWORD, POINTL, DWORD* effect) override { return refuse(effect); }
+    HRESULT STDMETHODCALLTYPE DragLeave() override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE Drop(IDataObject*, DWORD, POINTL, DWORD* effect) override { return refuse(effect); }
+    static HRESULT refuse(DWORD* effect)
+    {
+        *effect = DROPEFFECT_NONE;
+        return S_OK;
+    }
+} dropTarget;
+
 void oletextdrag(HWND w)
 {
+    HWND boxes[2]{};
+    int i = 0;
     for (double left : {120, 2040})
-        child(w, L"EDIT", L"", ES_LEFT | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_TABSTOP, WS_EX_CLIENTEDGE,
-              left, 120, 1455, 2535);
+        boxes[i++] = child(w, L"EDIT", L"", ES_LEFT | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_TABSTOP,
+                           WS_EX_CLIENTEDGE, left, 120, 1455, 2535);
+    OleInitialize(nullptr);
+    RegisterDragDrop(boxes[1], &dropTarget);
 }
 
 void dragbutton(HWND w)

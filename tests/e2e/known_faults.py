@@ -11,13 +11,17 @@ table of test_oletextdrag.PeersTest, named "CASE, KEYS"."""
 import fnmatch
 
 # Why, once for each kind of fault.
-COPY_ANSWER = ("a move into Text2 leaves a GTK source's text: the source is not told the move "
-               "(zenity keeps its selection)")
-INSTANCE_MOVE = "on Wayland a move into a second instance keeps Text1's text: its drop is not a move the source hears"
-NO_CTRL = "the compositor chooses the drag's action without the keys: a drag between the boxes with Ctrl moves"
-X11_ZENITY_MOVE = "through XWayland a move into zenity on X11 keeps Text1's text"
-STALE_CURSOR = ("after text drags between two instances a box prints \"QTextCursor::setPosition: "
-                "Position 'N' out of range\" on standard error")
+COPY_ANSWER = ("a move from zenity into Text2 leaves zenity's text: zenity hears the move (wl_data_source.action "
+               "move, then dnd_finished), but GTK 3's Wayland source deletes only for a target that reads its "
+               "DELETE type before finishing, and never closes that pipe; through Qt 6.4 such a read blocks for "
+               "its 1 s timeout and warns, so the runtime does not ask")
+X11_COPY_ANSWER = ("a move from zenity on X11 into Text2 leaves zenity's text: its XDND target is the compositor's "
+                   "XWayland bridge, which asks it to delete nothing, and the runtime on Wayland has no XDND to ask with")
+SWAY_NO_KEYS = ("sway gives no key to any program during a drag (wlroots' drag drops keys and modifiers; the "
+                "keyboard's state comes back after the drop, to the source's window only): a second instance "
+                "cannot know Ctrl, answers a move, and sway takes it")
+CTRL_ALT = ("mutter and weston choose a copy for Ctrl with Alt held too (Ctrl copies by their rule, whatever "
+            "else is held) and tell the program no key during a drag: a drag between the boxes with Ctrl and Alt copies")
 KWIN_NO_FAILED = ("on KWin a GTK drag source that no target took is told the drag ended, not that it failed: "
                   "Qt 6.4's Wayland plugin refuses a drag by accepting an empty (not a null) type with no "
                   "action, KWin 5.27 drops wherever a type was accepted, whatever the action (sway and mutter "
@@ -34,13 +38,12 @@ WESTON_NO_X11_DROP = ("weston 10 bridges no Wayland drag to an X11 window: a tex
 
 FAULTS = {
     ("*", "zenity on the desktop to Text2, none"): COPY_ANSWER,
-    ("*", "zenity on X11 to Text2, none"): COPY_ANSWER,
-    ("*", "Text1 to a second instance, none"): INSTANCE_MOVE,
-    ("*", "Text1 to zenity on X11, none"): X11_ZENITY_MOVE,
-    ("wayland", "Text1 to Text2, Ctrl"): NO_CTRL,
-    ("sway-xwayland", "Text1 to Text2, Ctrl"): NO_CTRL,
-    ("kwin*", "Text1 to Text2, Ctrl"): NO_CTRL,
+    ("*", "zenity on X11 to Text2, none"): X11_COPY_ANSWER,
+    ("wayland", "Text1 to a second instance, Ctrl"): SWAY_NO_KEYS,
+    ("sway-xwayland", "Text1 to a second instance, Ctrl"): SWAY_NO_KEYS,
     # the scripts' own cases
+    ("mutter*", "BetweenTheBoxesTest.test_a_drag_moves_the_selection_and_ctrl_copies_it"): CTRL_ALT,
+    ("weston*", "BetweenTheBoxesTest.test_a_drag_moves_the_selection_and_ctrl_copies_it"): CTRL_ALT,
     ("kwin*", "WithAnotherProgramTest.test_a_drag_without_text_is_refused"): KWIN_NO_FAILED,
     ("kwin*", "PaintTest.test_points_at_fractions_of_a_pixel_cover_the_pixel_under_the_pointer"): FRACTIONS,
     ("kwin*", "CornerTest.test_a_press_between_pixels_is_tested_where_the_pointer_is"): FRACTIONS,
@@ -99,7 +102,6 @@ def mark(module_globals, layer):
 # Lines a program may print on a layer, with the reason (they end a run in its last step):
 # (layer pattern, regular expression): reason.
 STDERR = {
-    ("*", r"^QTextCursor::setPosition: Position '\d+' out of range$"): STALE_CURSOR,
 }
 
 

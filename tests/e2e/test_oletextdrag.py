@@ -95,11 +95,11 @@ def selected(box):
     return t.get_text(0, -1)[s.start_offset:s.end_offset]
 
 
-def xdnd_drag(screen, start, end, hold=(), via=()):
+def xdnd_drag(screen, start, end, hold=(), via=(), let_go=0.0):
     """Presses at start, moves far enough to begin a drag, holds the keys, moves in small
     steps through the points of via to end, lingering at each so the target under it can
-    answer, releases at end and lets the keys go. Returns the pointer shown at each point
-    of via and at end."""
+    answer, releases at end and lets the keys go (let_go seconds later). Returns the
+    pointer shown at each point of via and at end."""
     pause = 0.03 * SLOW
     screen.move(*start)
     time.sleep(pause)
@@ -121,6 +121,7 @@ def xdnd_drag(screen, start, end, hold=(), via=()):
             pointers.append(screen.cursor())
             x0, y0 = x1, y1
         screen.release(1)
+        time.sleep(let_go)
     finally:
         screen.key_up(*hold)
     return pointers
@@ -129,8 +130,6 @@ def xdnd_drag(screen, start, end, hold=(), via=()):
 # What differs on the Wayland layer (sway), measured.
 WAYLAND_NO_EFFECT = ("on Wayland zenity asks for a copy of text dropped into it, so Text1 keeps it "
                      "(a target that asks for a move is the GTK drop target's case)")
-WAYLAND_NO_KEYS = ("sway chooses a drag's action without the keys held, and the drop sees none: "
-                   "a drag between the boxes moves there with Ctrl too")
 
 
 # What differs under Wine.
@@ -253,22 +252,25 @@ class StartTest(ScreenTest):
 
 class BetweenTheBoxesTest(ScreenTest):
     def test_a_drag_moves_the_selection_and_ctrl_copies_it(self):
-        not_on_wayland(self.screen, WAYLAND_NO_KEYS)
-        cases = [  # keys held at the drop; the drop handler's effect: 1 copy (Ctrl alone), 2 move
-            ("no key", (), False),
-            ("Ctrl", ("ctrl",), True),
-            ("Shift", ("shift",), False),
-            ("Shift and Ctrl", ("shift", "ctrl"), False),
-            ("Ctrl and Alt", ("ctrl", "alt"), False),
+        cases = [  # keys held at the drop; the drop handler's effect: 1 copy (Ctrl alone), 2 move;
+            # how long after the release the keys go (a drop is decided by the keys held at it,
+            # which the compositor may tell only with the drag's end, or while they are held)
+            ("no key", (), False, 0),
+            ("Ctrl", ("ctrl",), True, 0),
+            ("Ctrl, let go after the drop", ("ctrl",), True, 0.5),
+            ("Shift", ("shift",), False, 0),
+            ("Shift and Ctrl", ("shift", "ctrl"), False, 0),
+            ("Ctrl and Alt", ("ctrl", "alt"), False, 0),
         ]
         app = self.start_program()
-        for n, (what, keys, copied) in enumerate(cases):
+        for n, (what, keys, copied, let_go) in enumerate(cases):
             with self.subTest(what):
                 self.screen.click(*app.text1.extents().center)
                 self.screen.key(*CLEAR)
                 app.type_into(app.text1, f"keep drag{n}")
                 dragged = app.select_last(app.text1, 5)
-                xdnd_drag(self.screen, char_point(app.text1, len("keep ") + 2), app.text2.extents().center, keys)
+                xdnd_drag(self.screen, char_point(app.text1, len("keep ") + 2), app.text2.extents().center, keys,
+                          let_go=let_go)
                 wait_until(lambda: app.text2.text() == dragged, f"Text2 to hold {dragged!r}")
                 kept = "keep " + (dragged if copied else "")
                 try:  # a move takes the text out once the drop has answered
@@ -810,8 +812,9 @@ class PeersTest(ScreenTest):
                     source = self.settled(app.text1.text, "keep dragged" if keys else "keep ", "Text1 to settle")
                     got = view.text()
                     zenity.stop()
-                    # zenity natively on Wayland asks for a copy: a plain drag keeps Text1's text.
-                    asks_copy = gdk == "wayland"
+                    # zenity reached through a Wayland compositor asks for a copy, natively and
+                    # on X11 through XWayland alike (the source hears a copy): Text1 keeps it.
+                    asks_copy = self.screen.backend == "wayland"
                     self.record(f"Text1 to {peer}", keys, arrived, source, "keep dragged",
                                 "keep dragged" if asks_copy else "keep ", got, deleted="keep ")
                 with self.subTest(f"{peer} to Text2", keys=keys):

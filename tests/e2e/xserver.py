@@ -9,6 +9,21 @@ import contextlib
 from Xlib import X, display as xdisplay, error
 from Xlib.protocol import event, rq
 
+
+# python3-xlib keeps each extension's major opcode and event and error codes in tables of
+# its connection class, shared by every connection of the process; a test that talks to
+# two servers (XWayland and the X server its peers run on) would have the second's codes
+# overwrite the first's. Each connection gets tables of its own.
+class _OwnTablesDisplay(xdisplay._BaseDisplay):
+    def __init__(self, *args, **keys):
+        self.extension_major_opcodes = {}
+        self.error_classes = error.xerror_class.copy()
+        self.event_classes = event.event_class.copy()
+        super().__init__(*args, **keys)
+
+
+xdisplay._BaseDisplay = _OwnTablesDisplay
+
 _connections = {}
 
 

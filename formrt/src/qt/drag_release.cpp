@@ -1,5 +1,6 @@
 #include "drag_release.h"
 
+#include "wayland/compositor_choice.h"
 #include "x11/release_gate.h"
 
 namespace formrt::qt {
@@ -11,7 +12,10 @@ Qt::DropAction execDrag(QDrag& drag, Qt::DropActions allowed, Qt::DropAction pre
 
 void whenDropFinished(Qt::DropAction done, QObject* context, std::function<void(Qt::DropAction)> took)
 {
-    if (!releaseGateRuns()) return took(done);
+    if (!releaseGateRuns()) {
+        if (!whenOwnDropDecided(context, took)) took(done);
+        return;
+    }
     whenGatedDropFinished(done, context, std::move(took));
 }
 

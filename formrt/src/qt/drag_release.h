@@ -18,12 +18,13 @@ namespace formrt::qt {
 Qt::DropAction execDrag(QDrag& drag, Qt::DropActions allowed, Qt::DropAction preferred);
 
 // Calls `took` with what the target of the drag execDrag just ran (which returned `done`)
-// really did with the drop. A drop on this program's own window, or no drop, is known at
-// once: `took` runs before this returns. A drop on another program's window on X11 is known
-// when its XdndFinished says so (XDND 5: whether it took the drop, and copied or moved it);
-// the toolkit reports the target's last answer while the pointer moved instead. A target
-// that never says leaves `took` uncalled: the drop may never have arrived. `took` is not
-// called once `context` is gone.
+// really did with the drop. No drop, or one on this program's own window, is known at once
+// (`took` runs before this returns), but on Wayland a box of this program decides its drop
+// once the keys held at it are known (wayland/compositor_choice.h). A drop on another
+// program's window on X11 is known when its XdndFinished says so (XDND 5: whether it took
+// the drop, and copied or moved it); the toolkit reports the target's last answer while the
+// pointer moved instead. A target that never says leaves `took` uncalled: the drop may
+// never have arrived. `took` is not called once `context` is gone.
 void whenDropFinished(Qt::DropAction done, QObject* context, std::function<void(Qt::DropAction)> took);
 
 // The application asks this before it delivers any event: true when a drag's release, or

@@ -136,7 +136,7 @@ protected:
     void dragLeaveEvent(QDragLeaveEvent* e) override { e->accept(); }
     void dropEvent(QDropEvent* e) override
     {
-        dropText(box_, units_, *e, viewport()->mapTo(this, e->position().toPoint()));
+        dropText(box_, *this, units_, *e, viewport()->mapTo(this, e->position().toPoint()));
     }
 
     void contextMenuEvent(QContextMenuEvent* e) override

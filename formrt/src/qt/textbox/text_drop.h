@@ -17,7 +17,8 @@ void acceptTextDrops(QAbstractScrollArea& editor, bool accepts);
 // the source allows an effect, refused otherwise.
 void answerTextDrag(const TextBox& box, QDragMoveEvent& e);
 
-// Drops onto `box` at `at` (the box's pixels) and tells the source the effect.
-void dropText(TextBox& box, const Units& units, QDropEvent& e, QPoint at);
+// Drops onto `box`, whose widget is `widget`, at `at` (the box's pixels) and tells the
+// source the effect.
+void dropText(TextBox& box, QObject& widget, const Units& units, QDropEvent& e, QPoint at);
 
 }  // namespace formrt::qt
