@@ -18,8 +18,9 @@ namespace formrt::qt {
 // drop is several times the text's own memory.
 NulMarks::NulMarks(QPlainTextEdit& editor) : QSyntaxHighlighter(&editor), editor_(editor)
 {
+    // The editor's own small edits are read here; a large text's reader tells added().
     connect(editor.document(), &QTextDocument::contentsChange, this, [this](int from, int, int added) {
-        if (needed_ && !document() && holdsNul(from, from + added)) follow();
+        if (added <= smallEdit && needed_ && !document() && holdsNul(from, from + added)) follow();
     });
     measure();
 }
@@ -30,6 +31,11 @@ bool NulMarks::holdsNul(int from, int to) const
     for (QTextBlock block = text.findBlock(from); block.isValid() && block.position() <= to; block = block.next())
         if (block.text().contains(QChar(0))) return true;
     return false;
+}
+
+void NulMarks::added(bool withNul)
+{
+    if (withNul && needed_ && !document()) follow();
 }
 
 void NulMarks::follow()

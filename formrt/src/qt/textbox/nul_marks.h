@@ -22,6 +22,11 @@ public:
 
     // The editor's font changed: whether and how wide its NULs need a mark.
     void measure();
+    // A text was put into the editor, more than its small edits, with or without a NUL:
+    // reading such a text back from the document a line at a time is slower than its
+    // writer's look at it.
+    void added(bool withNul);
+    static constexpr int smallEdit = 4096;  // characters
     // Draws the marks of a block whose layout the editor drew at `origin` (viewport
     // pixels), over what it drew, in the colour of its text or of its selection.
     void paint(QPainter& painter, const QTextBlock& block, QPointF origin, const QTextCursor& selection,
