@@ -307,9 +307,9 @@ the X11 table. Wine counts no instructions: {reps} repetitions in one process, e
 blocks of 64 events for 0.2 s, the sides' turns in random order, the windows' other
 messages handled between blocks outside the time; nanoseconds per event, median
 (min–max); the widest repetition lay {(worst - 1) * 100:.0f} % above its side's median. The *reference* is the bare
-procedure making the system calls the runtime must make for what it promises every
-handler: a move and a press read the Alt key for the Shift mask (no mouse message carries
-it), and a press keeps the mouse until its release (`SetCapture`, `ReleaseCapture`).
+procedure asking the system for what the runtime promises every handler: a move and a
+press read the Alt key for the Shift mask (no mouse message carries it), and a press keeps
+the mouse until its release (`SetCapture`, `ReleaseCapture`).
 
 | case | formrt, ns | bare Win32, ns | ratio | target | met | reference, ns | formrt / reference |
 |---|---|---|---|---|---|---|---|
@@ -319,17 +319,15 @@ Where a mouse event's time goes under Wine: each of those system calls is a roun
 Wine's server (`GetKeyState`, `SetCapture`, `ReleaseCapture`, which then sends the system a
 mouse move, as Windows does), {trip:.1f} µs each on this machine as loaded (the reference's
 move less the bare one), against the half a microsecond the whole bare procedure takes.
-The bare move over mousepaint makes none:
-its handler looks at the buttons alone, which the message carries; the runtime must read
-Alt for any handler, as a window procedure must that tells Alt in a mouse event, and a
-press and release on cornernote
-take five round trips (Alt at the press and at the release, the mouse kept and let go, the
-move the release sends) where the bare procedure makes none unless Shift and Ctrl are held.
-Beside the reference the runtime takes {own[0]:.2f} to {own[1]:.2f} × its time. Later Wine answers
-`GetKeyState` from memory it shares with the server, as Windows answers it from the
-thread's own state: there a move should cost about the runtime's own work (not measured
-here). A drag's move makes the same calls
-on both sides (`SetCursor` keeps the drag pointer), so there the ratio is the runtime's.
+The runtime follows Alt from the key messages its windows receive and reads it again only
+where the keys may have changed unseen (focus gained, a menu, move or size loop, a message
+box or a drag ended), so a move over the active form makes no round trip, as the bare
+move over mousepaint makes none. A press on cornernote must still keep the mouse until its
+release and let it go: three round trips (the mouse kept, let go, and the move the release
+sends) where the bare procedure makes none, which no form that captures the mouse can
+avoid. Beside the reference the runtime takes {own[0]:.2f} to {own[1]:.2f} × its time. A drag's
+move makes the same calls on both sides (`SetCursor` keeps the drag pointer), so there the
+ratio is the runtime's.
 """
     failed = []
     for f in windows.get("failed_starts", []):  # named by the executable, not its folder

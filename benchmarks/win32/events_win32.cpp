@@ -14,7 +14,9 @@
 // promises every handler (the Alt key in the Shift mask, which no mouse message carries;
 // the mouse kept from a press to its release), to show what is the runtime's own work. Under Wine there is no instruction count: each repetition
 // times events in blocks of 64 until `--min-time` seconds are spent, the sides' turns in
-// random order, the window's other messages handled between blocks, outside the time.
+// random order, the window's other messages handled between blocks, outside the time;
+// each side's window is made the active one for its turn, as the user's press that begins
+// a draw or a click makes it.
 //   events_win32 --folder-of PROGRAM=FOLDER... [--repetitions=N] [--min-time=S]
 // prints {"case": {"runtime": [ns per event, ...], "bare": [...], "reference": [...]}, ...}
 // as JSON.
@@ -234,7 +236,8 @@ LPARAM rosterPoint(long i)
 // -- the harness -------------------------------------------------------------------------
 
 struct Side {
-    explicit Side(std::function<void(long)> f = {}) : step(std::move(f)) {}
+    explicit Side(HWND w = nullptr, std::function<void(long)> f = {}) : window(w), step(std::move(f)) {}
+    HWND window;                     // active for the side's turn, as a press makes it
     std::function<void(long)> step;  // one event (or press and release)
     std::vector<double> ns;
     long i = 0;
@@ -307,11 +310,11 @@ int main(int argc, char** argv)
 
     // runtime, bare and (for the mouse events) reference, in that order.
     std::map<std::string, std::vector<Side>> cases;
-    const auto move = [](HWND w) { return Side([w](long i) { SendMessageW(w, WM_MOUSEMOVE, 0, formPoint(i)); }); };
+    const auto move = [](HWND w) { return Side(w, [w](long i) { SendMessageW(w, WM_MOUSEMOVE, 0, formPoint(i)); }); };
     cases["MouseMove"] = {move(mousepaint.hwnd()), move(moveWindow.hwnd), move(referenceMoveWindow.hwnd)};
     // Away from the corner, so no message box opens.
     const auto press = [](HWND w) {
-        return Side([w](long i) {
+        return Side(w, [w](long i) {
             const LPARAM at = formPoint(i) + MAKELPARAM(40, 40);
             SendMessageW(w, WM_LBUTTONDOWN, MK_LBUTTON, at);
             SendMessageW(w, WM_LBUTTONUP, 0, at);
@@ -335,7 +338,7 @@ int main(int argc, char** argv)
         bareChild(rosterWindow.hwnd, L"STATIC", L"", SS_LEFT | WS_BORDER, 0, {120, top, 201, top + 25});
     }
     const auto drag = [](HWND w, LPARAM (*at)(long)) {
-        return Side([w, at](long i) { SendMessageW(w, WM_MOUSEMOVE, MK_LBUTTON, at(i)); });
+        return Side(w, [w, at](long i) { SendMessageW(w, WM_MOUSEMOVE, MK_LBUTTON, at(i)); });
     };
     cases["DragMove_Button"] = {drag(dragbutton.hwnd(), formPoint), drag(buttonWindow.hwnd, formPoint)};
     cases["DragMove_Roster"] = {drag(dayroster.hwnd(), rosterPoint), drag(rosterWindow.hwnd, rosterPoint)};
@@ -390,6 +393,9 @@ int main(int argc, char** argv)
             std::shuffle(turns.begin(), turns.end(), random);
             for (std::size_t k : turns) {
                 const bool runtime = k == 0;
+                // The user's window: the events of a draw or a click come to the active one.
+                SetForegroundWindow(sides[k].window);
+                pump();
                 const auto a = around.find(name);
                 if (a != around.end()) a->second(runtime, true);
                 sides[k].ns.push_back(repetition(sides[k], minTime));

@@ -367,6 +367,51 @@ class CornerTest(CornerCase):
         self.press(x, y)
         self.close_with_ok(c.box())
 
+    def test_alt_changed_while_another_window_has_the_keys_counts_at_the_next_press(self):
+        # The runtime may follow Alt from the keys its window hears: a change made while
+        # another program's window has them must still count.
+        s, c = self.screen, self.corner
+        if s.backend not in ("x11", "wine"):
+            raise unittest.SkipTest("the keys are given to a window through the X server here")
+        other = s.start(os.path.join(BIN_DIR, "mousepaint", "mousepaint"))
+        self.addCleanup(other.stop)
+        other_form, other_window = other.window("filler"), other.x_windows()[0]
+        form = c.form.extents()
+        # Beside the form, frames apart.
+        place = (form.x + form.width + 80, form.y)
+        if s.backend == "wine":
+            other_form.move_to(*place)
+        else:
+            s.xdotool("windowmove", "--sync", other_window, *place)
+
+        def point_away():
+            there = other_form.extents()
+            return (there.x + 10, there.y + 10) if there.x >= form.x + form.width + 40 else None
+        away = wait_until(point_away, "the other window beside the form")
+        x, y = c.inside()
+        for what, pressed_away, released_away, opens in (
+                ("Alt pressed in the other window, then a press on the form", ("shift", "ctrl", "alt"), (), False),
+                ("Alt pressed on the form and released in the other window", ("shift", "ctrl"), ("alt",), True)):
+            with self.subTest(what):
+                s.move(c.x + x, c.y + y)
+                if released_away:
+                    s.key_down("shift", "ctrl", "alt")  # heard by the form
+                s.move(*away)
+                s.xdotool("windowfocus", "--sync", other_window)
+                s.key_down(*[k for k in pressed_away if not released_away])
+                s.key_up(*released_away)
+                held = ("shift", "ctrl") if released_away else pressed_away
+                s.move(c.x + x, c.y + y)
+                try:
+                    s.press(3)
+                    s.release(3)
+                finally:
+                    s.key_up(*held)
+                if opens:
+                    self.close_with_ok(c.box())
+                else:
+                    self.assertEqual(c.boxes_after_a_while(), [])
+
 
 if __name__ == "__main__":
     desktop.main(globals(), window_manager=True)

@@ -4,6 +4,7 @@ test's own that speaks XDND itself (xdnd_peer.py) offers text to Text2 and then 
 to hand it over; and quick presses of Text1's selection with real input (xdotool), after
 which no system drag may be left running."""
 
+import contextlib
 import os
 import subprocess
 import time
@@ -381,6 +382,75 @@ class LateAnswerTest(Sources):
                     self.assertEqual(target.positions[-1], released, "the target was told the release point")
                 self.assertNotIn(self.screen.cursor().name, ("not-allowed", "dnd-move", "dnd-copy", "dnd-none"))
                 self.holds(self.text1, "one two", "Text1 to keep its text: a copy or no drop")
+        self.ends_cleanly()
+
+    def test_a_release_just_beside_the_window_that_answered_drops_where_it_was_released(self):
+        # Until a target's first answer the toolkit's drag takes no move within a few
+        # pixels of where it entered it: a move from that target's edge onto the window
+        # beside it is told to no one, and the answer the source then reads is for the
+        # pixel beside the release. The drop goes to the window under the release all the
+        # same, and nowhere else.
+        left, right = desktop.Rect(500, 300, 100, 150), desktop.Rect(600, 300, 100, 150)
+        cases = [  # what, the right window (a slow target's right, a program's that takes no drops),
+                   # the moves after the drag is over the left one, the window the text goes to
+            ("entered at its edge, a late target answers for the pixel beside the release",
+             "late target", [(599, 290), (599, 300), (601, 300)], "right"),
+            ("the runtime's refusal on the window beside answers for the pixel beside the release",
+             "no drops", [(580, 375), (600, 375), (599, 375)], "left"),
+        ]
+        x = display.Display(self.screen.display)
+        self.addCleanup(x.close)
+        for what, beside, moves, goes_to in cases:
+            with self.subTest(what):
+                self.select_typed_text()
+                late = beside == "late target"
+                targets = {"left": XdndTarget(self.screen.display, left, answer_delay=0.4 if late else 0.0)}
+                if late:
+                    targets["right"] = XdndTarget(self.screen.display, right)
+                else:  # a window of a program that takes no drops, as a terminal's
+                    plain = x.screen().root.create_window(right.x, right.y, right.width, right.height, 0,
+                                                          X.CopyFromParent, X.InputOutput, X.CopyFromParent,
+                                                          override_redirect=True)
+                    plain.map()
+                    x.sync()
+                    self.addCleanup(lambda w=plain: (w.destroy(), x.sync()))
+                with contextlib.ExitStack() as held:
+                    for t in targets.values():
+                        held.enter_context(t)
+                    first = targets["left"]
+                    start = char_point(self.text1, 2)
+                    self.screen.move(*start)
+                    self.screen.press()
+                    to = moves[0]
+                    for i in range(1, 13):
+                        self.screen.move(round(start[0] + (to[0] - start[0]) * i / 12),
+                                         round(start[1] + (to[1] - start[1]) * i / 12))
+                    if late:
+                        # Above the windows, where no target is; then into the left one at
+                        # its edge and at once onto the right one, before the late answer.
+                        self.screen.settle(0.3)
+                        self.screen.move(*moves[1])
+                        wait_until(lambda: first.positions and first.positions[-1] == moves[1],
+                                   "the source to tell the left target the point")
+                        self.screen.move(*moves[2])
+                        wait_until(lambda: first.answered == len(first.positions), "the left target's answer")
+                    else:
+                        wait_until(lambda: first.positions and first.answered == len(first.positions),
+                                   "the left target to answer every position")
+                        # Out onto the window beside and back, faster than the source
+                        # answers itself for the window beside.
+                        subprocess.run(["xdotool", "mousemove", str(moves[1][0]), str(moves[1][1]),
+                                        "mousemove", str(moves[2][0]), str(moves[2][1])],
+                                       env=self.screen.env, check=True)
+                    self.screen.settle(0.3)
+                    self.screen.release()
+                    wait_until(lambda: any(t.received is not None for t in targets.values()), "a drop")
+                    self.screen.settle(0.3)
+                    self.assertEqual({n: t.received for n, t in targets.items()},
+                                     {n: b"one two" if n == goes_to else None for n in targets})
+                    self.assertEqual(targets[goes_to].positions[-1], moves[-1], "the target was told the release point")
+                self.assertNotIn(self.screen.cursor().name, ("not-allowed", "dnd-move", "dnd-copy", "dnd-none"))
+                self.holds(self.text1, "one two", "Text1 to keep its text: a copy")
         self.ends_cleanly()
 
     def test_the_keys_held_at_the_release_decide_while_the_target_answers(self):

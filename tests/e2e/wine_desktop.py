@@ -17,6 +17,7 @@ import os
 import shutil
 import subprocess
 import sys
+import time
 
 import desktop
 from desktop import TIMEOUT, Node, Program, Rect, wait_until
@@ -147,6 +148,29 @@ class Application:
 
 
 class WineProgram(Program):
+    def __init__(self, desktop_, exe, args, cwd):
+        super().__init__(desktop_, exe, args, cwd)
+        self._argv_cwd = ([self.exe, *args], cwd)
+        self._started_at = time.monotonic()
+        self._restarted = False
+
+    def _check_alive(self):
+        # Wine now and then fails to start a program at all: it ends at once, printing
+        # nothing (each failure of the programs' own says why on standard error). Such a
+        # start is tried once more, saying so.
+        if (self.proc.poll() is not None and self.proc.returncode != 0 and not self._restarted
+                and time.monotonic() - self._started_at < 5 * desktop.SLOW
+                and not self.stderr() and not self.stdout()):
+            print(f"{os.path.basename(self.exe)} ended with status {self.proc.returncode} at its start, "
+                  "printing nothing (Wine did not start it); once more", flush=True)
+            self._restarted = True
+            argv, cwd = self._argv_cwd
+            with open(self._stdout, "wb") as out, open(self._stderr, "wb") as err:
+                self.proc = self.desktop._spawn(argv, cwd=cwd, stdin=subprocess.DEVNULL, stdout=out, stderr=err)
+            self.pid = self.proc.pid
+            return
+        super()._check_alive()
+
     def window(self, role=None, timeout=TIMEOUT):
         """Its shown top-level window (of this role, if given: a form is a filler, a message
         box an alert)."""
@@ -174,7 +198,7 @@ class WineProgram(Program):
 
     def application(self, timeout=TIMEOUT):
         """What stands for its application node: its top-level windows are the children."""
-        wait_until(self.tops, f"a window of {self.exe}", timeout)
+        wait_until(lambda: (self._check_alive(), self.tops())[1], f"a window of {self.exe}", timeout)
         return Application(self)
 
     def x_windows(self, shown=True):

@@ -97,8 +97,12 @@ class Running:
         self.input_log = os.environ.get("SOAK_INPUT_LOG") == "1"
         if self.input_log:
             soak.screen.env["QT_LOGGING_RULES"] = os.environ.get("SOAK_LOG_RULES", "qt.qpa.input.events=true")
-        # A message the program writes comes with where it came from.
-        soak.screen.env["QT_MESSAGE_PATTERN"] = "%{message} %{backtrace depth=25 separator=\"|\"}"
+        # A message the program writes comes with where it came from; a logged one with its
+        # category and time, to set beside the other program's.
+        trace = " %{backtrace depth=25 separator=\"|\"}"
+        soak.screen.env["QT_MESSAGE_PATTERN"] = ("%{if-category}%{category}: %{time boot} %{endif}%{message}" +
+                                                 "".join(f"%{{if-{k}}}{trace}%{{endif}}"
+                                                         for k in ("warning", "critical", "fatal")))
         self.program = soak.screen.start(exe)
         soak.screen.env.pop("QT_LOGGING_RULES", None)
         self.name = os.path.basename(exe)
@@ -156,7 +160,7 @@ class Running:
     def unexpected_stderr(self):
         lines = self.program.stderr().splitlines(keepends=True)
         if self.input_log:
-            lines = [l for l in lines if not l.startswith("qt.qpa.input.events: ")]
+            lines = [l for l in lines if not re.match(r"qt\.[\w.]+: ", l)]
         return "".join(lines)
 
     def close(self):
@@ -438,7 +442,13 @@ class Soak:
         if subject is not None:
             try:
                 self.x.let_go()
-                print(f"  {name} stderr:\n{subject.app.program.stderr()[-2000:]}")
+                # Each instance's, the whole of it beside the screenshot (a log may be long).
+                for i, app in enumerate([subject.app, *subject.others()]):
+                    err = app.program.stderr()
+                    path = os.path.join(self.screen.artifacts, f"soak-{name}-{self.seed}-{i}-{app.program.pid}.stderr")
+                    with open(path, "w", encoding="utf-8") as f:
+                        f.write(err)
+                    print(f"  {app.name} {app.program.pid} stderr ({path}):\n{err[-2000:]}")
             except Exception:
                 pass
 

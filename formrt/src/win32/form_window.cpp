@@ -58,12 +58,6 @@ Integer buttonsOf(WPARAM w)
            ((w & MK_MBUTTON) ? Buttons::Middle : 0);
 }
 
-Integer shiftOf(WPARAM w)
-{
-    return ((w & MK_SHIFT) ? ShiftKeys::Shift : 0) | ((w & MK_CONTROL) ? ShiftKeys::Ctrl : 0) |
-           (GetKeyState(VK_MENU) < 0 ? ShiftKeys::Alt : 0);
-}
-
 bool isMouse(UINT m) { return m >= WM_MOUSEFIRST && m <= WM_MBUTTONDBLCLK && m != WM_MOUSEWHEEL; }
 
 }  // namespace
@@ -194,6 +188,7 @@ void FormWindow::messageBox(const MessageBoxRequest& request)
     const UINT icon = request.icon == MsgBoxIcon::Information ? MB_ICONINFORMATION : 0;
     // Modal to the program: its window takes no input until the box is closed.
     MessageBoxW(window_, text.c_str(), widen(request.title).c_str(), MB_OK | icon | MB_APPLMODAL);
+    readAlt();  // the box's loop took the keys
 }
 
 Integer FormWindow::heldButtons() const
@@ -222,6 +217,50 @@ void FormWindow::endDragPointer()
     pointer_.endDrag();
     if (GetCapture() == window_) ReleaseCapture();
     refreshCursor();
+}
+
+Integer FormWindow::shiftOf(WPARAM w) const
+{
+    // Asking the system is a round trip to Wine's server: only where a change may be unseen.
+    const bool alt = altKnown_ ? altDown_ : GetKeyState(VK_MENU) < 0;
+    return ((w & MK_SHIFT) ? ShiftKeys::Shift : 0) | ((w & MK_CONTROL) ? ShiftKeys::Ctrl : 0) |
+           (alt ? ShiftKeys::Alt : 0);
+}
+
+void FormWindow::readAlt()
+{
+    // The state as of the message being handled, as the thread's input has it.
+    altDown_ = GetKeyState(VK_MENU) < 0;
+    altKnown_ = true;
+}
+
+void FormWindow::heardKeys(UINT message, WPARAM w)
+{
+    switch (message) {
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+    case WM_SYSKEYDOWN:
+    case WM_SYSKEYUP:
+        // Read rather than taken from the message: either Alt key may still be held, and a
+        // message sent by a program changes no key.
+        if (w == VK_MENU || w == VK_LMENU || w == VK_RMENU) readAlt();
+        break;
+    case WM_SETFOCUS:  // the keys come here again: the form or the program activated, a box closed
+    case WM_EXITMENULOOP:
+    case WM_EXITSIZEMOVE:
+        readAlt();
+        break;
+    case WM_KILLFOCUS:
+        if (!ours(reinterpret_cast<HWND>(w))) altKnown_ = false;  // the keys go elsewhere
+        break;
+    case WM_ENTERMENULOOP:  // the system's loop takes the keys until it ends
+    case WM_ENTERSIZEMOVE:
+        altKnown_ = false;
+        break;
+    default:
+        if (message == modalLoopEnded) readAlt();
+        break;
+    }
 }
 
 void FormWindow::refreshCursor()
@@ -274,14 +313,18 @@ LRESULT CALLBACK FormWindow::controlProc(HWND window, UINT message, WPARAM w, LP
         return CallWindowProcW(original, window, message, w, l);
     }
     if (message == WM_CAPTURECHANGED && self->pressCapture_ == window) self->pressCapture_ = nullptr;
-    if (!isMouse(message)) return CallWindowProcW(original, window, message, w, l);
+    if (!isMouse(message)) {
+        self->heardKeys(message, w);
+        return CallWindowProcW(original, window, message, w, l);
+    }
     const bool press = message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN || message == WM_MBUTTONDOWN ||
                        message == WM_LBUTTONDBLCLK || message == WM_RBUTTONDBLCLK || message == WM_MBUTTONDBLCLK;
     LRESULT result = 0;
     if (!self->mouse(window, message, w, l)) result = CallWindowProcW(original, window, message, w, l);
     // As on the other platforms, the pressed control has the mouse until the release, also
     // outside it, unless it took the mouse itself.
-    if (press && !self->dragging_ && !GetCapture()) {
+    // Held already, it is not asked for again (each is a round trip to Wine's server).
+    if (press && !self->dragging_ && !self->pressCapture_ && !GetCapture()) {
         SetCapture(window);
         self->pressCapture_ = window;
     }
@@ -320,10 +363,9 @@ bool FormWindow::mouse(HWND receiver, UINT message, WPARAM w, LPARAM l)
     if (in.kind != PointerInput::Press && !form_.ended()) {
         // The handlers may have removed the control meanwhile.
         if (const auto still = peers_.find(receiver); still != peers_.end()) {
+            // A drag the control runs takes the mouse and its release: the control hears
+            // of it (WM_CAPTURECHANGED), which lets pressCapture_ go.
             answered = still->second->heard(message, w, own) || answered;
-            // A drag the control ran took the mouse and its release.
-            if (pressCapture_ == receiver && GetCapture() != receiver && GetKeyState(VK_LBUTTON) >= 0)
-                pressCapture_ = nullptr;
         }
     }
     if (dragging_) SetCursor(pointer_.shown());  // no WM_SETCURSOR comes while the form holds the mouse
@@ -337,6 +379,7 @@ bool FormWindow::mouse(HWND receiver, UINT message, WPARAM w, LPARAM l)
 
 LRESULT FormWindow::handle(UINT message, WPARAM w, LPARAM l)
 {
+    if (!isMouse(message)) heardKeys(message, w);
     switch (message) {
     case WM_SIZE:
         if (w != SIZE_MINIMIZED)

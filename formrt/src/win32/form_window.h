@@ -50,6 +50,13 @@ private:
     // A mouse message to the form or one of its controls; true when the control must not see it.
     bool mouse(HWND receiver, UINT message, WPARAM w, LPARAM l);
     void refreshCursor();
+    // Alt, which no mouse message carries: followed from the key messages while the keys
+    // come to the form's windows, read from the system where they may have gone elsewhere.
+    Integer shiftOf(WPARAM w) const;
+    void readAlt();
+    bool ours(HWND window) const { return window && (window == window_ || peers_.count(window)); }
+    // Key messages, focus and the system's modal loops, for Alt; the form's and its controls'.
+    void heardKeys(UINT message, WPARAM w);
     void fill(const std::vector<POINT>& cells);  // drawing.cpp
     void applyFont();
     void applyIcons();
@@ -65,6 +72,8 @@ private:
     bool dragging_ = false;   // the form holds the mouse for an in-window drag
     HWND pressCapture_ = nullptr;  // the window that took the mouse for a press
     HWND focus_ = nullptr;         // the control that has the keys when the window is active
+    bool altKnown_ = false;        // every change of Alt since altDown_ was read came here
+    bool altDown_ = false;
 };
 
 }  // namespace formrt::win32

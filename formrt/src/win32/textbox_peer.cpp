@@ -183,7 +183,9 @@ private:
         DWORD allowed = 0;
         if (offer->allowedEffects & DropEffects::Copy) allowed |= DROPEFFECT_COPY;
         if (offer->allowedEffects & DropEffects::Move) allowed |= DROPEFFECT_MOVE;
+        const HWND form = GetParent(w);
         const DWORD done = dragText(withCrLf(widen(offer->text)), allowed);
+        SendMessageW(form, modalLoopEnded, 0, 0);
         if (!box_.oleDragEnded(runtime) || !window()) return;
         // The target took a move: the dragged text leaves the box, if it is still there.
         if (done != DROPEFFECT_MOVE) return;

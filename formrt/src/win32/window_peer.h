@@ -21,6 +21,9 @@ inline RECT pixelRect(const Units& u, double left, double top, double width, dou
     return {u.edge(left), u.edge(top), u.edge(left + width), u.edge(top + height)};
 }
 
+// Sent to the form by a control whose modal loop took the keys (an OLE drag) as it ends.
+constexpr UINT modalLoopEnded = WM_APP + 1;
+
 // What the form window needs of a control's window. Each kind's peer is one object with
 // two faces: the core's interface for its kind, and this one.
 class Win32Peer {

@@ -10,6 +10,9 @@ namespace {
 
 // How long a target may take to answer before the release goes by what the toolkit has.
 constexpr int answerWaitMs = 2000;
+// How far from where the toolkit's drag entered a target it takes no move until the
+// target's first answer: it assumes a 5 x 5 pixel answer about that point.
+constexpr int enteredReach = 2;
 
 bool isMouseInput(const QEvent& e)
 {
@@ -84,8 +87,12 @@ void ReleaseHold::end()
 
 // Whether the release point lies in the window of another program that answered last,
 // outside the rectangle that answer holds for: the one answer that may be out of date.
-// Elsewhere the toolkit has told the target under the pointer where it is, or there is
-// no target to ask.
+// Just beside that window too: until a target's first answer the toolkit takes no move
+// within a few pixels of where it entered it, so a move from the answerer's edge onto the
+// window beside it may have been told to no one (the answer it then reads, the runtime's
+// own refusal on a frame's edge say, is for the pixel beside the release). Further off
+// the toolkit has told the target under the pointer where it is, or there is no target
+// to ask.
 bool ReleaseHold::answererHolds(const QWindow& window, QPointF global) const
 {
     if (!answerer_) return false;
@@ -98,8 +105,9 @@ bool ReleaseHold::answererHolds(const QWindow& window, QPointF global) const
         xcb_translate_coordinates(connection_, root, answerer_, int16_t(device.x()), int16_t(device.y()));
     xcb_get_geometry_reply_t* size = xcb_get_geometry_reply(connection_, sizeAsked, nullptr);
     xcb_translate_coordinates_reply_t* place = xcb_translate_coordinates_reply(connection_, placeAsked, nullptr);
-    const bool inside = size && place && place->same_screen && place->dst_x >= 0 && place->dst_y >= 0 &&
-                        place->dst_x < size->width && place->dst_y < size->height;
+    const bool inside = size && place && place->same_screen && place->dst_x >= -enteredReach &&
+                        place->dst_y >= -enteredReach && place->dst_x < size->width + enteredReach &&
+                        place->dst_y < size->height + enteredReach;
     free(size);
     free(place);
     return inside;

@@ -4,12 +4,13 @@
 //
 // While a drag runs it follows what the toolkit's drag has told the target: each move it
 // hands on is told unless an answer is awaited, in which case it is left untold. At a
-// release over the window of another program that answered last, or over this program's
-// own, when an answer is still awaited or a move went untold, the release is held: the
-// awaited answer is waited for, the release point is told and its answer waited for, and
-// only then does the drag see the release. An answer already fresh is left alone: the
-// target may read the keys as it answers, and those held at the release are the ones that
-// count. Input that comes while the release is held is delivered after it, in order.
+// release over the window of another program that answered last (or within 2 pixels of
+// it), or over this program's own, when an answer is still awaited or a move went
+// untold, the release is held: the awaited answer is waited for, the release point is
+// told and its answer waited for, and only then does the drag see the release. An answer
+// already fresh is left alone: the target may read the keys as it answers, and those held
+// at the release are the ones that count. Input that comes while the release is held is
+// delivered after it, in order.
 #include <QEvent>
 #include <QMouseEvent>
 #include <QObject>
