@@ -198,8 +198,11 @@ class FailingSourceTest(Sources):
         # A code point Unicode leaves unassigned is in no font: it shows as the font's box for
         # a missing character, whatever the font is, and so must a NUL (a font may have a
         # glyph of its own for NUL that draws nothing).
-        for what, payload in (("plain", "abcde"), ("with NULs", "ab\0cd\0\0e"),
-                              ("with characters no font has", "ab\u0378cd\u0378\u0378e")):
+        # Each below a first line of more text than an edit of a few keys, as a large drop is.
+        rest = "\n" + "wxyz " * 1000
+        for what, first in (("plain", "abcde"), ("with NULs", "ab\0cd\0\0e"),
+                            ("with characters no font has", "ab\u0378cd\u0378\u0378e")):
+            payload = first + rest
             _, finished = self.drop_text(payload.encode())
             self.assertTrue(finished.accepted)
             t = text_iface(self.text2)
@@ -207,7 +210,7 @@ class FailingSourceTest(Sources):
             if "\0" in payload:
                 # Each character reads back at its own offset. The accessibility bus carries no
                 # NUL: a NUL reads as nothing, and a read of the whole text ends at the first one.
-                self.assertEqual([t.get_text(i, i + 1) or "\0" for i in range(len(payload))], list(payload))
+                self.assertEqual([t.get_text(i, i + 1) or "\0" for i in range(len(first))], list(first))
                 self.assertEqual(self.text2.text(), payload.split("\0")[0])
             self.screen.settle()
             shown[what] = list(self.screen.screenshot().pixels(first_line))

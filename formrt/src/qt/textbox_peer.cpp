@@ -43,7 +43,11 @@ public:
 
     QString plainText() const { return withLineFeeds(document()->toRawText()); }
     QString selection() const { return withLineFeeds(textCursor().selectedText()); }
-    void setText(const String& text) { setEditorText(*this, text); }
+    void setText(const String& text)
+    {
+        setEditorText(*this, text);
+        nulMarks_->added(text.find('\0') != String::npos);
+    }
     void setAcceptsDrops(bool accepts) { acceptTextDrops(*this, accepts); }
 
     // `at` in the box's own pixels.
@@ -51,6 +55,7 @@ public:
     {
         QTextCursor c = cursorForPosition(viewport()->mapFrom(this, at));
         c.insertText(text);
+        nulMarks_->added(text.contains(QChar(0)));
         setTextCursor(c);
     }
 
@@ -64,6 +69,7 @@ protected:
         const auto text = textOf(*source);
         if (!text) return;
         textCursor().insertText(*text);
+        nulMarks_->added(text->contains(QChar(0)));
         ensureCursorVisible();
     }
 
@@ -178,7 +184,7 @@ private:
     TextBox& box_;
     const Units& units_;
     PressToDrag press_;
-    NulMarks* nulMarks_;  // the document's
+    NulMarks* nulMarks_;  // the editor's
 };
 
 class TextBoxWidgetPeer : public WidgetPeer<TextBoxPeer, TextBoxWidget> {

@@ -8,11 +8,44 @@
 #include <QSignalBlocker>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QTextLayout>
 
 namespace formrt::qt {
 
-NulMarks::NulMarks(QPlainTextEdit& editor) : QSyntaxHighlighter(editor.document()), editor_(editor) { measure(); }
+// Kept off the document until it holds a NUL: a highlighter on it lays out every block of
+// each new text (a QTextLayout per line, about 320 bytes each, kept), which for a large
+// drop is several times the text's own memory.
+NulMarks::NulMarks(QPlainTextEdit& editor) : QSyntaxHighlighter(&editor), editor_(editor)
+{
+    // The editor's own small edits are read here; a large text's reader tells added().
+    connect(editor.document(), &QTextDocument::contentsChange, this, [this](int from, int, int added) {
+        if (added <= smallEdit && needed_ && !document() && holdsNul(from, from + added)) follow();
+    });
+    measure();
+}
+
+bool NulMarks::holdsNul(int from, int to) const
+{
+    const QTextDocument& text = *editor_.document();
+    for (QTextBlock block = text.findBlock(from); block.isValid() && block.position() <= to; block = block.next())
+        if (block.text().contains(QChar(0))) return true;
+    return false;
+}
+
+void NulMarks::added(bool withNul)
+{
+    if (withNul && needed_ && !document()) follow();
+}
+
+void NulMarks::follow()
+{
+    // Laying the text out anew tells the editor its text changed, which it did not: no
+    // edit to report.
+    const QSignalBlocker quiet(&editor_);
+    setDocument(editor_.document());
+    rehighlight();
+}
 
 void NulMarks::measure()
 {
@@ -27,10 +60,17 @@ void NulMarks::measure()
         width_.setFontLetterSpacing(advances[0].x() - advances[1].x());
     }
     needed_ = wanted;
-    // Laying the text out anew tells the editor its text changed, which it did not: no
-    // edit to report. (Also done at the start, in place of the highlighter's own later.)
+    if (!document()) {
+        if (needed_ && holdsNul(0, editor_.document()->characterCount())) follow();
+        return;
+    }
+    // Laying the text out anew (or taking the marks away) tells the editor its text
+    // changed, which it did not: no edit to report.
     const QSignalBlocker quiet(&editor_);
-    rehighlight();
+    if (needed_)
+        rehighlight();
+    else
+        setDocument(nullptr);
 }
 
 void NulMarks::highlightBlock(const QString& text)
