@@ -522,6 +522,16 @@ runtime's text and freed before the handler runs.
 - Mouse press on Windows, cornernote: the form asked the system at each press and release
   who held the mouse (`GetCapture`), two of the seven round trips to Wine's server a click
   took; it now knows what it took, and hears when it loses it (`WM_CAPTURECHANGED`).
+- Text drop, after the marks for NUL characters came in: 1.23–1.27 × the bare box's time
+  and 3.6 copies of the text above it at 50 MiB. The marks' highlighter, always on the
+  box's document, made the toolkit lay out every line of each new text at once and keep
+  that layout (about 320 bytes a line). It now joins the document only once the text holds
+  a NUL, and a large text's NULs are looked for as it goes in, not read back line by line.
+- Mouse move on Windows, mousepaint: 12 to 18 µs against 0.38 µs bare: every mouse message
+  asked Wine's server for the Alt key. The form follows Alt from its windows' key messages
+  and asks again only where the keys may have changed unseen (focus gained, a menu or a
+  move or size loop, a message box or a drag ended); a move or release over a pressed
+  control no longer asks who holds the mouse.
 - Mouse press, cornernote: 114 µs against 0.74 µs bare: `Width` and `Height` asked the X
   server for the window's geometry and frame at every read, two round trips each. The
   outer size is now kept until the window's next configure or property event.
