@@ -3,9 +3,9 @@
 #include <shlobj.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 
+#include "com_object.h"
 #include "runtime_keys.h"
 #include "window_peer.h"
 
@@ -56,28 +56,9 @@ std::wstring fromAnsi(const char* bytes, std::size_t size)
     return out;
 }
 
-class TextDataObject : public IDataObject {
+class TextDataObject : public ComObject<IDataObject, IID_IDataObject> {
 public:
     explicit TextDataObject(const std::wstring& text) : wide_(text), ansi_(ansiOf(text)) {}
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override
-    {
-        if (!object) return E_POINTER;
-        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDataObject)) {
-            *object = static_cast<IDataObject*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-    ULONG STDMETHODCALLTYPE Release() override
-    {
-        const ULONG left = --references_;
-        if (left == 0) delete this;
-        return left;
-    }
 
     HRESULT STDMETHODCALLTYPE GetData(FORMATETC* format, STGMEDIUM* medium) override
     {
@@ -129,9 +110,8 @@ public:
     HRESULT STDMETHODCALLTYPE EnumDAdvise(IEnumSTATDATA**) override { return OLE_E_ADVISENOTSUPPORTED; }
 
 private:
-    virtual ~TextDataObject() = default;
+    ~TextDataObject() override = default;
 
-    std::atomic<ULONG> references_{1};
     const std::wstring wide_;
     const std::string ansi_;
 };

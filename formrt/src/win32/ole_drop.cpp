@@ -1,7 +1,6 @@
 #include "ole_drop.h"
 
-#include <atomic>
-
+#include "com_object.h"
 #include "formrt/form.h"
 #include "ole_data.h"
 #include "runtime_keys.h"
@@ -36,7 +35,7 @@ DWORD dropEffectOf(Long effect)
 
 }  // namespace
 
-class TextDropTarget::Target : public IDropTarget {
+class TextDropTarget::Target : public ComObject<IDropTarget, IID_IDropTarget> {
 public:
     Target(TextBox& box, HWND window, const Units& units) : box_(&box), window_(window), units_(units) {}
 
@@ -45,25 +44,6 @@ public:
     {
         box_ = nullptr;
         leave();
-    }
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override
-    {
-        if (!object) return E_POINTER;
-        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDropTarget)) {
-            *object = static_cast<IDropTarget*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-    ULONG STDMETHODCALLTYPE Release() override
-    {
-        const ULONG left = --references_;
-        if (left == 0) delete this;
-        return left;
     }
 
     HRESULT STDMETHODCALLTYPE DragEnter(IDataObject* data, DWORD keys, POINTL, DWORD* effect) override
@@ -107,7 +87,7 @@ public:
     }
 
 private:
-    virtual ~Target() { leave(); }
+    ~Target() override { leave(); }
 
     DWORD answer(DWORD keys, DWORD allowed) const
     {
@@ -121,7 +101,6 @@ private:
         dragged_ = nullptr;
     }
 
-    std::atomic<ULONG> references_{1};
     TextBox* box_;
     HWND window_;
     const Units& units_;
