@@ -242,14 +242,6 @@ class WaylandNode(Node):
     window for a Wayland client, and the compositor tells where that window is. An X11
     client (on XWayland) knows its place, and AT-SPI's extents are the screen's already."""
 
-    def toplevel(self):
-        acc = self.acc
-        while True:
-            parent = acc.get_parent()
-            if parent is None or parent.get_role_name() == "application":
-                return acc
-            acc = parent
-
     def to_screen(self, x, y):
         top = self.toplevel()
         view = desktop.current().view(top.get_process_id(), Node(top).name)
