@@ -62,12 +62,6 @@ class KWinDesktop(CompositorDesktop):
     tools = ("kwin_wayland",)
     fractional_input = True  # its input API takes fractions of a pixel
 
-    def _start_session_bus(self):
-        # KWin needs the session bus from its start: it is started first.
-        if not getattr(self, "_bus", None):
-            self._bus = super()._start_session_bus()
-        return self._bus
-
     def _start_compositor(self):
         if not (FAKE_INPUT and os.access(FAKE_INPUT, os.X_OK)):
             skip("the fake-input client was not built (plasma-wayland-protocols, wayland-scanner)")

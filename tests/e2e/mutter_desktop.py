@@ -52,11 +52,6 @@ class MutterDesktop(CompositorDesktop):
     tells_app_id = False  # nor anyone a Wayland window's app_id
     fractional_input = True  # its input API takes fractions of a pixel
 
-    def _start_session_bus(self):
-        if not getattr(self, "_bus", None):
-            self._bus = super()._start_session_bus()
-        return self._bus
-
     def _start_compositor(self):
         try:
             import gi

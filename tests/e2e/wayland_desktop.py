@@ -311,6 +311,13 @@ class CompositorDesktop(desktop.Desktop):
 
     # --- what a compositor gives ----------------------------------------------------------
 
+    def _start_session_bus(self):
+        # Started once: a compositor that needs it from its own start (KWin, mutter) asks
+        # first, and the desktop then takes the same bus.
+        if not getattr(self, "_bus", None):
+            self._bus = super()._start_session_bus()
+        return self._bus
+
     def _start_compositor(self):
         """Starts it (with XWayland where self.xwayland) and real input; sets
         WAYLAND_DISPLAY (and DISPLAY, XAUTHORITY) in self.env."""
