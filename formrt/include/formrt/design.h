@@ -16,7 +16,6 @@ struct KindEntry;
 class ControlKind {
 public:
     constexpr ControlKind() = default;
-    constexpr explicit ControlKind(const KindEntry* entry) : entry_(entry) {}
 #define FORMRT_KIND_CONSTANT(K) static const ControlKind K;
     FORMRT_KINDS(FORMRT_KIND_CONSTANT)
 #undef FORMRT_KIND_CONSTANT
@@ -26,6 +25,8 @@ public:
     friend bool operator==(const ControlKind&, const ControlKind&) = default;
 
 private:
+    // Only the constants' definitions make a kind (FORMRT_DEFINE_KIND).
+    constexpr explicit ControlKind(const KindEntry* entry) : entry_(entry) {}
     const KindEntry* entry_ = nullptr;
 };
 
