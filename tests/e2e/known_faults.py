@@ -64,8 +64,6 @@ def reason(layer, case):
 
 # Cases that hold on some runs of a layer and not on others: skipped there, saying why.
 UNSTEADY = {
-    ("kwin-xwayland", "WithAnotherProgramTest.test_a_move_takes_the_text_out_of_text1_only_when_the_target_took_it"):
-        "on KWin with XWayland the test's drop target did not say it refused a copy in one run",
 }
 
 

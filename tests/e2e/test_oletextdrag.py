@@ -95,10 +95,11 @@ def selected(box):
     return t.get_text(0, -1)[s.start_offset:s.end_offset]
 
 
-def xdnd_drag(screen, start, end, hold=(), via=(), let_go=0.0, right_held=False):
+def xdnd_drag(screen, start, end, hold=(), via=(), let_go=0.0, right_held=False, answered=None):
     """Presses at start, moves far enough to begin a drag, holds the keys, moves in small
     steps through the points of via to end, lingering at each so the target under it can
-    answer, releases at end and lets the keys go (let_go seconds later). With right_held the
+    answer, releases at end (once answered() is true, where given: a target that has not yet
+    answered gets no drop) and lets the keys go (let_go seconds later). With right_held the
     right button is pressed before the release and let go with the keys. Returns the pointer
     shown at each point of via and at end."""
     pause = 0.03 * SLOW
@@ -121,6 +122,8 @@ def xdnd_drag(screen, start, end, hold=(), via=(), let_go=0.0, right_held=False)
                 time.sleep(3 * pause)
             pointers.append(screen.cursor())
             x0, y0 = x1, y1
+        if answered is not None:
+            wait_until(answered, "the target to answer the drag")
         if right_held:
             screen.press(3)
         screen.release(1)
@@ -614,7 +617,9 @@ class WithAnotherProgramTest(ScreenTest):
                 self.screen.key(*CLEAR)
                 app.type_into(app.text1, f"keep word{n}")
                 dragged = app.select_last(app.text1, 5)
-                xdnd_drag(self.screen, char_point(app.text1, len("keep ") + 2), area.extents().center)
+                # Loaded, the target may answer only after the linger at its centre.
+                xdnd_drag(self.screen, char_point(app.text1, len("keep ") + 2), area.extents().center,
+                          answered=None if wine else lambda: "answered" in target.stdout())
                 said = f"took: {dragged}" if answer == "take" else "refused"
                 wait_until(lambda: said in target.stdout(), f"the target to say {said!r}")
                 kept = "keep " + ("" if (action, answer) == ("move", "take") else dragged)
