@@ -2,7 +2,6 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QKeyEvent>
 #include <QPointer>
 #include <QTimer>
 #include <optional>
@@ -47,35 +46,19 @@ void settle(Qt::DropAction action)
 // sway withholds every key event during a drag and gives the keyboard back as the drag
 // ends: leave, enter with the keys held, their modifiers, then the selection (wlroots' order),
 // which the toolkit hands on as a clipboard change. By then it knows the keys held at the
-// drop; key events after it may let them go before the decision.
+// drop, before any key event after it lets them go.
 class OwnDropDecision : public QObject {
 public:
     OwnDropDecision(QObject& target, std::function<Qt::DropAction(Qt::KeyboardModifiers)> decide,
                     Qt::KeyboardModifiers keys)
         : QObject(&target), decide_(std::move(decide)), keys_(keys)
     {
-        qGuiApp->installEventFilter(this);
         connect(QGuiApplication::clipboard(), &QClipboard::changed, this, [this](QClipboard::Mode mode) {
             if (mode == QClipboard::Clipboard) keyboardBack();
         });
         // The events that came with the drop are handled before the next turn of the event
         // loop; a drag that ended with the drop gave the keyboard back among them.
         QTimer::singleShot(0, this, &OwnDropDecision::firstTurn);
-    }
-
-protected:
-    bool eventFilter(QObject* o, QEvent* e) override
-    {
-        // A modifier let go of was held before.
-        if (e->type() == QEvent::KeyRelease && o->isWindowType()) {
-            switch (static_cast<QKeyEvent*>(e)->key()) {
-            case Qt::Key_Control: keys_ |= Qt::ControlModifier; break;
-            case Qt::Key_Shift: keys_ |= Qt::ShiftModifier; break;
-            case Qt::Key_Alt: keys_ |= Qt::AltModifier; break;
-            default: break;
-            }
-        }
-        return false;
     }
 
 private:
@@ -101,7 +84,7 @@ private:
     {
         if (done_) return;
         done_ = true;
-        settle(decide_(keys_ | QGuiApplication::queryKeyboardModifiers()));
+        settle(decide_(keys_));
         deleteLater();
     }
 
