@@ -404,13 +404,20 @@ a bare Win32 window, measured the same way (see [On Windows, under Wine](#on-win
 """ + "\n".join(s_rows) + f"""
 
 Where mousepaint's and cornernote's start goes beyond the bare window's (callgrind, one
-start of each side of mousepaint): 1.27 M instructions more, of 28.5 M. 1.04 M of them is the
-dynamic linker binding the 510 symbols the program imports, against the bare window's 61, all
-at start as Debian's hardening asks (`-z now`, full RELRO); 0.13 M is the window icon, which
-the bare window has none of; the runtime's own work is the rest. With binding at start kept,
-that is about 4 % of these two programs' start, so their first frame sits at 1.03–1.05 ×
-the bare window's, where the machine's load moves a run's ratio by a few per cent either
-way; the three larger programs start at 1.00 × in instructions.
+start of each side of mousepaint): 0.6 M instructions more, of 28.5 M. The dynamic linker
+does 0.63 M more before main: it binds at start, as Debian's hardening asks (`-z now`, full
+RELRO), the program's 441 symbol relocations (358 imported symbols, the form window's code
+and its widgets' vtables) against the bare window's 61, some 1,500 instructions a symbol,
+and it loads xcb's input library, which the bare window loads later with the toolkit's X
+plugin (its toolkit's start is 0.16 M the longer for it). The window icon, which the bare
+window has none of, is 0.11 M; the runtime's own work is the rest. A program links only the
+control kinds its design names, so these two, with no controls, bind no symbol of the text
+box's, the list's or the buttons' widgets; and its C and C++ runtimes come before xcb's
+libraries in its search order, as in a program on the toolkit alone, where each of the
+toolkit's libraries' lookups of a runtime symbol at start would step past them. That leaves
+about 2 % of these two programs' start, so their first frame sits at 1.02–1.04 × the bare
+window's, where the machine's load moves a run's ratio by a few per cent either way; the
+three larger programs start at 1.00 × in instructions.
 
 ## Mouse and in-window drag
 
@@ -519,6 +526,18 @@ runtime's text and freed before the handler runs.
   drops without that, as on X11 the bare box takes XDND drops: the bare oletextdrag window
   now registers its right box as a drop target too (one that refuses every drop), and the
   two are even.
+- Start-up, mousepaint and cornernote: 1.048–1.049 × the bare window's instructions to
+  start and 1.04–1.06 × its first frame. Of 1.35 M instructions more (of 28.5 M), 1.1 M was
+  the dynamic linker. Every program linked every control kind, since each layer's table of
+  peers named them all: 606 imported symbols and 839 symbol relocations for a window with no
+  controls. And the program named xcb's libraries before the C and C++ runtimes, so each
+  of the toolkit's libraries' lookups of a runtime symbol stepped past them (0.47 M). Each
+  kind's `ControlKind` constant is now defined beside its peer, in a file the build makes
+  from `kinds.h`, so a program links only the kinds its design names (mousepaint: 358
+  imports, 441 relocations; 0.27 M), and the runtimes come first. One run, mousepaint
+  before, after and bare, 150 starts of each: 29.90 M, 29.17 M and 28.54 M instructions
+  (1.048 to 1.022 ×), first frame 25.6, 25.3 and 24.6 ms (1.04 to 1.03 ×); cornernote
+  29.93 M, 29.20 M and 28.54 M, 25.5, 25.3 and 24.5 ms.
 - Mouse press on Windows, cornernote: the form asked the system at each press and release
   who held the mouse (`GetCapture`), two of the seven round trips to Wine's server a click
   took; it now knows what it took, and hears when it loses it (`WM_CAPTURECHANGED`).

@@ -306,9 +306,9 @@ TEST(Build, DesignsTheRuntimeCannotBuildAreRuntimeErrors)
     };
     auto plain = [](FormDesign d) { return std::make_unique<Form>(std::move(d)); };
     const Case cases[] = {
-        {"a kind the runtime does not know", {row("Odd", static_cast<K>(99))}, plain,
+        {"a kind the runtime does not know", {row("Odd", K{})}, plain,
          ErrorCode::InvalidArgument, "'Odd'"},
-        {"an array of a kind the runtime does not know", {row("Go", static_cast<K>(99), 1)}, plain,
+        {"an array of a kind the runtime does not know", {row("Go", K{}, 1)}, plain,
          ErrorCode::InvalidArgument, "'Go'"},
         {"one name twice", {row("A", K::Label), row("A", K::Label)}, plain, ErrorCode::InvalidArgument,
          "'A' is designed twice"},

@@ -123,7 +123,7 @@ TEST(Kinds, AKindWithoutAnEntryIsARuntimeErrorNamingTheRow)
 {
     for (std::optional<Integer> index : {std::optional<Integer>(), std::optional<Integer>(1)}) {
         FormDesign d;
-        d.controls = {{"Odd", static_cast<ControlKind>(99), index, "", 0, 0, 10, 10}};
+        d.controls = {{"Odd", ControlKind{}, index, "", 0, 0, 10, 10}};
         try {
             KindsForm f(d);
             ADD_FAILURE() << "built";

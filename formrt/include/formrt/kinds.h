@@ -1,6 +1,7 @@
 #pragma once
-// The control kinds, one line each. The enum, the core's table (control_kinds.cpp), each
-// toolkit layer's peers (qt/peers.cpp), formrt.h and the kind tests all read this list.
+// The control kinds, one line each. The constants ControlKind::K (design.h), the file the
+// build makes for each kind in each toolkit layer, formrt.h and the kind tests all read
+// this list.
 // A kind `CheckBox` is the class CheckBox in formrt/checkbox.h, its source in
 // formrt/src/checkbox.cpp and each layer's peer, `makeCheckBoxPeer` in qt/checkbox_peer.cpp;
 // the build stops, naming the file, when one of them is missing.

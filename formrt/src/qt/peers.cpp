@@ -1,43 +1,18 @@
-// The Qt peer of each control kind of formrt/kinds.h: `makeCheckBoxPeer`, defined in the
-// kind's checkbox_peer.cpp, for the kind CheckBox.
+// The Qt peer of a control, from its kind's entry: `makeCheckBoxPeer`, defined in the kind's
+// checkbox_peer.cpp, for the kind CheckBox (peers.h, in the file the build makes for it).
+#include "peers.h"
+
 #include "convert.h"
-#include "formrt/kind_headers.h"
-#include "widget_peer.h"
 
 namespace formrt::qt {
 
-#define FORMRT_PEER_FACTORY(K) MadePeer make##K##Peer(K& control, const PeerSite& site);
-FORMRT_KINDS(FORMRT_PEER_FACTORY)
-#undef FORMRT_PEER_FACTORY
-
-namespace {
-
-struct PeerKind {
-    ControlKind kind;
-    MadePeer (*make)(Control& control, const PeerSite& site);
-};
-
-template <class T, MadePeer (*make)(T&, const PeerSite&)>
-constexpr PeerKind peerKind(ControlKind kind)
-{
-    return {kind, [](Control& control, const PeerSite& site) { return make(static_cast<T&>(control), site); }};
-}
-
-#define FORMRT_PEER_KIND(K) peerKind<K, make##K##Peer>(ControlKind::K),
-constexpr PeerKind kinds[] = {FORMRT_KINDS(FORMRT_PEER_KIND)};
-#undef FORMRT_PEER_KIND
-
-}  // namespace
-
 MadePeer makePeer(Control& control, const PeerSite& site)
 {
-    for (const auto& k : kinds) {
-        if (k.kind != control.kind()) continue;
-        MadePeer made = k.make(control, site);
-        made.qt->widget()->setObjectName(objectNameOf(control));
-        return made;
-    }
-    return {};
+    const KindEntry* kind = control.kind().entry();
+    if (!kind || !kind->layer) return {};
+    MadePeer made = kind->layer->make(control, site);
+    made.qt->widget()->setObjectName(objectNameOf(control));
+    return made;
 }
 
 }  // namespace formrt::qt

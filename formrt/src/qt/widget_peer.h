@@ -75,7 +75,7 @@ MadePeer made(std::unique_ptr<P> peer)
     return {std::move(peer), qt};
 }
 
-// Makes the widget and peer of a control by its kind (peers.cpp, one line a kind); the
+// Makes the widget and peer of a control by its kind (peers.cpp, from the kind's entry); the
 // widget is named after the control. A kind without a peer makes none.
 MadePeer makePeer(Control& control, const PeerSite& site);
 

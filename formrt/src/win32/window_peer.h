@@ -99,7 +99,7 @@ MadePeer made(std::unique_ptr<P> peer)
     return {std::move(peer), w};
 }
 
-// Makes the window and peer of a control by its kind (peers.cpp, one line a kind).
+// Makes the window and peer of a control by its kind (peers.cpp, from the kind's entry).
 MadePeer makePeer(Control& control, const PeerSite& site);
 
 }  // namespace formrt::win32

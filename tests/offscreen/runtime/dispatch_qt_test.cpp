@@ -236,7 +236,7 @@ TEST(StartUp, AFormThatCannotBeBuiltGetsTheReportOfAFailingHandler)
     };
     const Case cases[] = {
         {"a kind the runtime does not know",
-         [&] { return std::make_unique<Form>(design({row("Odd", static_cast<ControlKind>(7))})); }, 5},
+         [&] { return std::make_unique<Form>(design({row("Odd", ControlKind{})})); }, 5},
         {"a name the class asks for that the design lacks",
          [&] { return std::make_unique<Asks<Label>>(design({row("A", ControlKind::Label)}), "B"); }, 424},
         {"a control of another kind than the class asks for",

@@ -21,7 +21,7 @@ namespace kindtest {
 
 // The ControlKind of the kind class K.
 template <class K>
-constexpr formrt::ControlKind kindOf()
+inline formrt::ControlKind kindOf()
 {
 #define FORMRT_KIND_OF(C)                                 \
     if constexpr (std::is_same_v<K, formrt::C>)           \
