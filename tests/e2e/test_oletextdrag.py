@@ -141,6 +141,8 @@ WAYLAND_NO_EFFECT = ("on Wayland zenity asks for a copy of text dropped into it,
 
 
 # What differs under Wine.
+WINE_OTHER_BUTTON = ("on Windows another button pressed during a drag cancels it, as the system's drag "
+                     "sources do (the runtime's QueryContinueDrag)")
 WINE_NO_SOURCE = "Wine is no XDND source: a drag from a Wine window onto an X11 program ends with DROPEFFECT_NONE"
 WINE_NO_MOVE = ("Wine's XDND target tells the source no action in its XdndFinished and asks it to delete "
                 "nothing, so a GTK source keeps what it moved")
@@ -276,6 +278,8 @@ class BetweenTheBoxesTest(ScreenTest):
         app = self.start_program()
         for n, (what, keys, copied, let_go, right_held) in enumerate(cases):
             with self.subTest(what):
+                if right_held and self.screen.backend == "wine":
+                    self.skipTest(WINE_OTHER_BUTTON)
                 self.screen.click(*app.text1.extents().center)
                 self.screen.key(*CLEAR)
                 app.type_into(app.text1, f"keep drag{n}")
