@@ -3,8 +3,10 @@
 asks for, and whether it takes the drop or refuses it at the end.
 
 usage: drop_target.py copy|move take|refuse
-The window sits at 400,300 and shows "drop here". A drop it takes prints "took: TEXT" (its
-text asked for and read); one it refuses prints "refused" without asking for the text."""
+The window sits at 400,300 and shows "drop here". It prints "answered" once it has first
+answered a drag over it: a drop released before that is no drop of its own, the compositor
+cancels it. A drop it takes prints "took: TEXT" (its text asked for and read); one it
+refuses prints "refused" without asking for the text."""
 import sys
 
 import gi
@@ -26,8 +28,15 @@ window.add(area)
 area.drag_dest_set(0, [Gtk.TargetEntry.new(TEXT, 0, 0)], Gdk.DragAction.COPY | Gdk.DragAction.MOVE)
 
 
+answered = False
+
+
 def motion(widget, context, x, y, time):
+    global answered
     Gdk.drag_status(context, action, time)
+    if not answered:
+        answered = True
+        print("answered", flush=True)
     return True
 
 

@@ -64,14 +64,6 @@ def reason(layer, case):
 
 # Cases that hold on some runs of a layer and not on others: skipped there, saying why.
 UNSTEADY = {
-    # sway gives the keys back only after the drop; under a loaded machine they came later
-    # than the runtime waits for them (1 run in a clean-clone ./test, 0 of 3 alone).
-    ("wayland", "BetweenTheBoxesTest.test_a_drag_moves_the_selection_and_ctrl_copies_it"):
-        "on sway a drag between the boxes with Ctrl moved once under load: the keys came back after the runtime decided",
-    ("sway-xwayland", "BetweenTheBoxesTest.test_a_drag_moves_the_selection_and_ctrl_copies_it"):
-        "on sway a drag between the boxes with Ctrl moved once under load: the keys came back after the runtime decided",
-    ("kwin-xwayland", "WithAnotherProgramTest.test_a_move_takes_the_text_out_of_text1_only_when_the_target_took_it"):
-        "on KWin with XWayland the test's drop target did not say it refused a copy in one run",
 }
 
 

@@ -95,11 +95,13 @@ def selected(box):
     return t.get_text(0, -1)[s.start_offset:s.end_offset]
 
 
-def xdnd_drag(screen, start, end, hold=(), via=(), let_go=0.0):
+def xdnd_drag(screen, start, end, hold=(), via=(), let_go=0.0, right_held=False, answered=None):
     """Presses at start, moves far enough to begin a drag, holds the keys, moves in small
     steps through the points of via to end, lingering at each so the target under it can
-    answer, releases at end and lets the keys go (let_go seconds later). Returns the
-    pointer shown at each point of via and at end."""
+    answer, releases at end (once answered() is true, where given: a target that has not yet
+    answered gets no drop) and lets the keys go (let_go seconds later). With right_held the
+    right button is pressed before the release and let go with the keys. Returns the pointer
+    shown at each point of via and at end."""
     pause = 0.03 * SLOW
     screen.move(*start)
     time.sleep(pause)
@@ -120,9 +122,15 @@ def xdnd_drag(screen, start, end, hold=(), via=(), let_go=0.0):
                 time.sleep(3 * pause)
             pointers.append(screen.cursor())
             x0, y0 = x1, y1
+        if answered is not None:
+            wait_until(answered, "the target to answer the drag")
+        if right_held:
+            screen.press(3)
         screen.release(1)
         time.sleep(let_go)
     finally:
+        if right_held:
+            screen.release(3)
         screen.key_up(*hold)
     return pointers
 
@@ -133,6 +141,8 @@ WAYLAND_NO_EFFECT = ("on Wayland zenity asks for a copy of text dropped into it,
 
 
 # What differs under Wine.
+WINE_OTHER_BUTTON = ("on Windows another button pressed during a drag cancels it, as the system's drag "
+                     "sources do (the runtime's QueryContinueDrag)")
 WINE_NO_SOURCE = "Wine is no XDND source: a drag from a Wine window onto an X11 program ends with DROPEFFECT_NONE"
 WINE_NO_MOVE = ("Wine's XDND target tells the source no action in its XdndFinished and asks it to delete "
                 "nothing, so a GTK source keeps what it moved")
@@ -254,23 +264,28 @@ class BetweenTheBoxesTest(ScreenTest):
     def test_a_drag_moves_the_selection_and_ctrl_copies_it(self):
         cases = [  # keys held at the drop; the drop handler's effect: 1 copy (Ctrl alone), 2 move;
             # how long after the release the keys go (a drop is decided by the keys held at it,
-            # which the compositor may tell only with the drag's end, or while they are held)
-            ("no key", (), False, 0),
-            ("Ctrl", ("ctrl",), True, 0),
-            ("Ctrl, let go after the drop", ("ctrl",), True, 0.5),
-            ("Shift", ("shift",), False, 0),
-            ("Shift and Ctrl", ("shift", "ctrl"), False, 0),
-            ("Ctrl and Alt", ("ctrl", "alt"), False, 0),
+            # which the compositor may tell only with the drag's end, or while they are held);
+            # whether the right button is held through the drop (sway ends the drag, and gives
+            # the keyboard back, only once no button is held)
+            ("no key", (), False, 0, False),
+            ("Ctrl", ("ctrl",), True, 0, False),
+            ("Ctrl, let go after the drop", ("ctrl",), True, 0.5, False),
+            ("Ctrl, the right button held through the drop", ("ctrl",), True, 0.3, True),
+            ("Shift", ("shift",), False, 0, False),
+            ("Shift and Ctrl", ("shift", "ctrl"), False, 0, False),
+            ("Ctrl and Alt", ("ctrl", "alt"), False, 0, False),
         ]
         app = self.start_program()
-        for n, (what, keys, copied, let_go) in enumerate(cases):
+        for n, (what, keys, copied, let_go, right_held) in enumerate(cases):
             with self.subTest(what):
+                if right_held and self.screen.backend == "wine":
+                    self.skipTest(WINE_OTHER_BUTTON)
                 self.screen.click(*app.text1.extents().center)
                 self.screen.key(*CLEAR)
                 app.type_into(app.text1, f"keep drag{n}")
                 dragged = app.select_last(app.text1, 5)
                 xdnd_drag(self.screen, char_point(app.text1, len("keep ") + 2), app.text2.extents().center, keys,
-                          let_go=let_go)
+                          let_go=let_go, right_held=right_held)
                 wait_until(lambda: app.text2.text() == dragged, f"Text2 to hold {dragged!r}")
                 kept = "keep " + (dragged if copied else "")
                 try:  # a move takes the text out once the drop has answered
@@ -606,7 +621,9 @@ class WithAnotherProgramTest(ScreenTest):
                 self.screen.key(*CLEAR)
                 app.type_into(app.text1, f"keep word{n}")
                 dragged = app.select_last(app.text1, 5)
-                xdnd_drag(self.screen, char_point(app.text1, len("keep ") + 2), area.extents().center)
+                # Loaded, the target may answer only after the linger at its centre.
+                xdnd_drag(self.screen, char_point(app.text1, len("keep ") + 2), area.extents().center,
+                          answered=None if wine else lambda: "answered" in target.stdout())
                 said = f"took: {dragged}" if answer == "take" else "refused"
                 wait_until(lambda: said in target.stdout(), f"the target to say {said!r}")
                 kept = "keep " + ("" if (action, answer) == ("move", "take") else dragged)

@@ -1,10 +1,11 @@
 #include "wayland/compositor_choice.h"
 
+#include <QClipboard>
 #include <QGuiApplication>
-#include <QKeyEvent>
 #include <QPointer>
 #include <QTimer>
 #include <optional>
+#include <utility>
 
 #include "platform.h"
 
@@ -24,26 +25,13 @@ struct OwnDrop {
 };
 OwnDrop own;
 
-// The keys let go of while a drop waits for its decision: held at the drop (a key the
-// compositor let this program see only as the drag ended may be let go of at once).
-class ReleasedKeys : public QObject {
-public:
-    ReleasedKeys() { qGuiApp->installEventFilter(this); }
-    Qt::KeyboardModifiers keys;
+// Whether the compositor gave the keyboard back with the events that ended an earlier drop
+// of this program's: it withholds the keyboard during a drag (wlroots) and gives it back
+// only once the drag is over, which for a drop with another button still held is later.
+bool returnsKeyboardAfterDrag = false;
 
-protected:
-    bool eventFilter(QObject*, QEvent* e) override
-    {
-        if (e->type() != QEvent::KeyRelease) return false;
-        switch (static_cast<QKeyEvent*>(e)->key()) {
-        case Qt::Key_Control: keys |= Qt::ControlModifier; break;
-        case Qt::Key_Shift: keys |= Qt::ShiftModifier; break;
-        case Qt::Key_Alt: keys |= Qt::AltModifier; break;
-        default: break;
-        }
-        return false;
-    }
-};
+// How long a drop waits for the keyboard where the compositor gives it back after the drag.
+constexpr int keyboardReturnLimitMs = 500;
 
 void settle(Qt::DropAction action)
 {
@@ -53,6 +41,57 @@ void settle(Qt::DropAction action)
     own.took = nullptr;
     if (own.context) took(action);
 }
+
+// The decision on a drop of this program's own drag, once the keys held at it are known.
+// sway withholds every key event during a drag and gives the keyboard back as the drag
+// ends: leave, enter with the keys held, their modifiers, then the selection (wlroots' order),
+// which the toolkit hands on as a clipboard change. By then it knows the keys held at the
+// drop, before any key event after it lets them go.
+class OwnDropDecision : public QObject {
+public:
+    OwnDropDecision(QObject& target, std::function<Qt::DropAction(Qt::KeyboardModifiers)> decide,
+                    Qt::KeyboardModifiers keys)
+        : QObject(&target), decide_(std::move(decide)), keys_(keys)
+    {
+        connect(QGuiApplication::clipboard(), &QClipboard::changed, this, [this](QClipboard::Mode mode) {
+            if (mode == QClipboard::Clipboard) keyboardBack();
+        });
+        // The events that came with the drop are handled before the next turn of the event
+        // loop; a drag that ended with the drop gave the keyboard back among them.
+        QTimer::singleShot(0, this, &OwnDropDecision::firstTurn);
+    }
+
+private:
+    void firstTurn()
+    {
+        if (back_) returnsKeyboardAfterDrag = true;
+        // Where the compositor gives the keyboard back after a drag and has not yet, the drag
+        // goes on (another button is held): the decision waits for it, for a while. Elsewhere
+        // the keys at the drop are known already.
+        if (back_ || !returnsKeyboardAfterDrag) return finish();
+        waiting_ = true;
+        QTimer::singleShot(keyboardReturnLimitMs, this, &OwnDropDecision::finish);
+    }
+
+    void keyboardBack()
+    {
+        keys_ |= QGuiApplication::queryKeyboardModifiers();
+        back_ = true;
+        if (waiting_) QTimer::singleShot(0, this, &OwnDropDecision::finish);
+    }
+
+    void finish()
+    {
+        if (done_) return;
+        done_ = true;
+        settle(decide_(keys_));
+        deleteLater();
+    }
+
+    std::function<Qt::DropAction(Qt::KeyboardModifiers)> decide_;
+    Qt::KeyboardModifiers keys_;
+    bool back_ = false, waiting_ = false, done_ = false;
+};
 
 }  // namespace
 
@@ -78,23 +117,12 @@ void deferOwnDrop(QObject& target, std::function<Qt::DropAction(Qt::KeyboardModi
 {
     own.taken = true;
     own.action.reset();
-    const Qt::KeyboardModifiers atDrop = QGuiApplication::queryKeyboardModifiers();
-    // A copy the source heard is the compositor's by the keys (mutter: Ctrl held) or the
-    // boxes' own answer to them. The keys held at the drop: as KWin tells them during a drag (it
-    // may tell their release with the drop's own events), or as sway tells them with the
-    // keyboard it gives back once the drag is over, whose keys may be let go of at once.
-    const bool copied = heard == Qt::CopyAction;
-    auto released = std::make_shared<ReleasedKeys>();
-    // The toolkit hands on the key events that came with the drop's a turn of the event
-    // loop or two later: the decision waits two turns.
-    QPointer<QObject> alive(&target);
-    QTimer::singleShot(0, &target, [alive, decide = std::move(decide), atDrop, copied, released]() mutable {
-        QTimer::singleShot(0, alive, [decide = std::move(decide), atDrop, copied, released] {
-            Qt::KeyboardModifiers keys = atDrop | QGuiApplication::queryKeyboardModifiers() | released->keys;
-            if (copied) keys |= Qt::ControlModifier;
-            settle(decide(keys));
-        });
-    });
+    // The keys held at the drop: as KWin tells them during a drag, or as sway tells them
+    // with the keyboard it gives back once the drag is over. A copy the source heard is the
+    // compositor's by the keys (mutter, weston: Ctrl held) or the boxes' own answer to them.
+    Qt::KeyboardModifiers keys = QGuiApplication::queryKeyboardModifiers();
+    if (heard == Qt::CopyAction) keys |= Qt::ControlModifier;
+    new OwnDropDecision(target, std::move(decide), keys);
 }
 
 bool whenOwnDropDecided(QObject* context, std::function<void(Qt::DropAction)> took)

@@ -12,8 +12,10 @@
 // unless Ctrl alone is held), from the keys the compositor last told this program, and a drop of this program's
 // own drag goes by what the source heard of the compositor's choice, or by the keys held.
 // sway gives no key to anyone during a drag, and tells the window with the keyboard what is
-// held only as the drag ends, after the drop: such a drop is decided once the events that
-// came with it are handled (deferOwnDrop).
+// held only as the drag ends, after the drop (with the drop's own events, or once the last
+// button is let go of or the source is gone): such a drop is decided once the events that
+// came with it are handled, or, where the compositor gives the keyboard back after drags and
+// has not yet, once it has, for a while (deferOwnDrop).
 #include <QDrag>
 #include <QDropEvent>
 #include <QObject>
@@ -35,9 +37,9 @@ Qt::KeyboardModifiers dropKeys(const QDropEvent& drop);
 // Whether `drop` is one of this program's own drags on Wayland, which deferOwnDrop decides.
 bool decidedAfterDrop(const QDropEvent& drop);
 
-// Decides a drop of this program's own drag on Wayland once the events that came with the
-// drop are handled: `decide` runs then (not once `target` is gone) with the keys the drop
-// stands for, and returns the action the box took (IgnoreAction for none).
+// Decides a drop of this program's own drag on Wayland once the keys held at it are known:
+// `decide` runs then (not once `target` is gone) with the keys the drop stands for, and
+// returns the action the box took (IgnoreAction for none).
 void deferOwnDrop(QObject& target, std::function<Qt::DropAction(Qt::KeyboardModifiers)> decide);
 
 // The source's side: calls `took` with the action a box of this program took for the drop
