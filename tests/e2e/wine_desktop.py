@@ -232,8 +232,13 @@ class WineDesktop(desktop.Desktop):
         self.session = os.environ["E2E_WINE_SESSION"]
         self.prefix = os.path.join(self.tmp, "prefix")
         self._make_prefix(os.environ["E2E_WINE_PREFIX"])
-        subprocess.run([self.session, self.prefix, "start"], env=self.env, check=True, stdin=subprocess.DEVNULL,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120 * desktop.SLOW)
+        started = subprocess.run([self.session, self.prefix, "start"], env=self.env, stdin=subprocess.DEVNULL,
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True,
+                                 timeout=120 * desktop.SLOW)
+        if started.stderr:
+            print(started.stderr, end="", file=sys.stderr, flush=True)
+        if started.returncode != 0:
+            raise RuntimeError(f"the Wine session could not be started (status {started.returncode})")
         self.wine_started = True
         self.inspector = Inspector(self)
 
