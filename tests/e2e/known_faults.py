@@ -17,9 +17,10 @@ COPY_ANSWER = ("a move from zenity into Text2 leaves zenity's text: zenity hears
                "its 1 s timeout and warns, so the runtime does not ask")
 X11_COPY_ANSWER = ("a move from zenity on X11 into Text2 leaves zenity's text: its XDND target is the compositor's "
                    "XWayland bridge, which asks it to delete nothing, and the runtime on Wayland has no XDND to ask with")
-SWAY_NO_KEYS = ("sway gives no key to any program during a drag (wlroots' drag drops keys and modifiers; the "
-                "keyboard's state comes back after the drop, to the source's window only): a second instance "
-                "cannot know Ctrl, answers a move, and sway takes it")
+SWAY_NO_KEYS = ("sway gives no key to any program during a drag (wlroots' drag drops keys and modifiers): a second "
+                "instance cannot know Ctrl, answers a move, and sway takes it; nor can the source keep its text for "
+                "Ctrl, since after a drop on another program its keyboard comes back only at the next focus change "
+                "(0.5 s and more later, measured), not with the drag's end")
 CTRL_ALT = ("mutter and weston choose a copy for Ctrl with Alt held too (Ctrl copies by their rule, whatever "
             "else is held) and tell the program no key during a drag: a drag between the boxes with Ctrl and Alt copies")
 KWIN_NO_FAILED = ("on KWin a GTK drag source that no target took is told the drag ended, not that it failed: "
