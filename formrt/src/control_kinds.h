@@ -44,3 +44,19 @@ const KindEntry& controlKindOf(const ControlDesign& design);
     }                                                         \
     constinit const ControlKind ControlKind::K{&entryOf##K}; \
     }
+
+// A toolkit layer's part of a kind, in the layer's namespace NS: its LayerKind (the layer's
+// peers.h) holds `make`, which gives a control of the kind its peer, `NS::makeKPeer` of the
+// kind's k_peer.cpp. All of the file the build makes for K in that layer.
+#define FORMRT_DEFINE_LAYER_KIND(NS, K)                                             \
+    namespace formrt::NS {                                                          \
+    MadePeer make##K##Peer(K& control, const PeerSite& site);                       \
+    }                                                                               \
+    namespace formrt {                                                              \
+    namespace {                                                                     \
+    constexpr LayerKind layerOf##K{[](Control& control, const NS::PeerSite& site) { \
+        return NS::make##K##Peer(static_cast<K&>(control), site);                   \
+    }};                                                                             \
+    }                                                                               \
+    }                                                                               \
+    FORMRT_DEFINE_KIND(K, &layerOf##K)

@@ -11,17 +11,5 @@ struct LayerKind {
 
 }  // namespace formrt
 
-// The kind K with its peer, `makeKPeer` of the kind's k_peer.cpp: all of the file the
-// build makes for K in this layer.
-#define FORMRT_LAYER_KIND(K)                                                           \
-    namespace formrt::win32 {                                                          \
-    MadePeer make##K##Peer(K& control, const PeerSite& site);                          \
-    }                                                                                  \
-    namespace formrt {                                                                 \
-    namespace {                                                                        \
-    constexpr LayerKind layerOf##K{[](Control& control, const win32::PeerSite& site) { \
-        return win32::make##K##Peer(static_cast<K&>(control), site);                   \
-    }};                                                                                \
-    }                                                                                  \
-    }                                                                                  \
-    FORMRT_DEFINE_KIND(K, &layerOf##K)
+// The kind K with its peer: the file the build makes for K in this layer.
+#define FORMRT_LAYER_KIND(K) FORMRT_DEFINE_LAYER_KIND(win32, K)
