@@ -118,9 +118,10 @@ class Program:
             raise AssertionError(f"{self.exe} ended with status {self.proc.returncode}; "
                                  f"stderr:\n{self.stderr()}")
 
-    def x_windows(self):
-        """Ids of its shown X windows (top-level, as the window manager sees them)."""
-        out = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(self.pid)],
+    def x_windows(self, shown=True):
+        """Ids of its X windows (top-level, as the window manager sees them; only the shown ones
+        unless told otherwise)."""
+        out = subprocess.run(["xdotool", "search", *(["--onlyvisible"] if shown else []), "--pid", str(self.pid)],
                              env=self.desktop.env, capture_output=True, text=True).stdout
         return [int(w) for w in out.split()]
 

@@ -58,7 +58,13 @@ class Corner:
     def __init__(self, screen, program):
         self.screen, self.program = screen, program
         self.form = program.window("filler")
-        self.window = wait_until(program.x_windows, "the form's X window")[0]
+        try:
+            self.window = wait_until(program.x_windows, "the form's X window")[0]
+        except TimeoutError as e:
+            # Seen twice on two loaded cores, its accessible window showing: say what the
+            # X server has of it.
+            raise TimeoutError(f"{e}; its X windows, shown or not: {program.x_windows(shown=False)}; "
+                               f"window manager running: {screen.window_manager}") from None
         self.measure()
 
     def measure(self):

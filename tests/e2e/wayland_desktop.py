@@ -258,9 +258,9 @@ class WaylandNode(Node):
 
 
 class WaylandProgram(Program):
-    def x_windows(self):
-        """Ids of its shown windows (the compositor's ids)."""
-        return [v["id"] for v in self.desktop.views() if v["pid"] == self.pid and v["visible"]]
+    def x_windows(self, shown=True):
+        """Ids of its windows (the compositor's ids; only the shown ones unless told otherwise)."""
+        return [v["id"] for v in self.desktop.views() if v["pid"] == self.pid and (v["visible"] or not shown)]
 
     def window(self, role=None, timeout=TIMEOUT):
         node = super().window(role, timeout)
