@@ -509,8 +509,18 @@ class Desktop:
 
     def window_title(self, window):
         """The title the window manager shows for an X window."""
+        return self.x_window_name(window, check=True)
+
+    def x_window_name(self, window, check=False):
+        """An X window's name ("" for a window gone, unless check)."""
         return subprocess.run(["xdotool", "getwindowname", str(window)], env=self.env,
-                              capture_output=True, text=True, check=True).stdout.rstrip("\n")
+                              capture_output=True, text=True, check=check).stdout.rstrip("\n")
+
+    def window_classes(self, window):
+        """An X window's WM_CLASS: its instance and class names (none for a window gone)."""
+        out = subprocess.run(["xprop", "-id", str(window), "WM_CLASS"], env=self.env,
+                             capture_output=True, text=True).stdout
+        return tuple(re.findall(r'"([^"]*)"', out))
 
     def selection_owner(self, selection="CLIPBOARD"):
         """The X window that owns a selection now, 0 for none."""

@@ -294,11 +294,8 @@ class MutterDesktop(CompositorDesktop):
         views = []
         for window, pid in ((w, p) for p, ws in x11.items() for w in ws):
             content = self._x_content(window)
-            name = subprocess.run(["xdotool", "getwindowname", str(window)], env=self.env,
-                                  capture_output=True, text=True).stdout.rstrip("\n")
-            out = subprocess.run(["xprop", "-id", str(window), "WM_CLASS"], env=self.env,
-                                 capture_output=True, text=True).stdout
-            classes = re.findall(r'"([^"]*)"', out)
+            name = self.x_window_name(window)
+            classes = self.window_classes(window)
             views.append(view_record(window, pid, name, classes[-1] if classes else None, True, True,
                                      content, content))
         shown = [(pid, title, acc) for pid, title, acc in self._at_spi_windows() if pid not in x11]

@@ -10,7 +10,6 @@ The build folder comes from FORMRT_BUILD_DIR."""
 
 import configparser
 import os
-import re
 import shlex
 import shutil
 import subprocess
@@ -39,12 +38,6 @@ def setUpModule():
 
 def tearDownModule():
     shutil.rmtree(PREFIX, ignore_errors=True)
-
-
-def wm_class(screen, window):
-    out = subprocess.run(["xprop", "-id", str(window), "WM_CLASS"], env=screen.env,
-                         capture_output=True, text=True, check=True).stdout
-    return tuple(re.findall(r'"([^"]*)"', out))
 
 
 def menu_entry(name):
@@ -122,7 +115,7 @@ class Installed(desktop.ScreenTest):
                 program = self.start_from_menu(name, startup_id)
                 self.use_pictures(name, program)
                 window = wait_until(program.x_windows, f"the X window of {name}")[0]
-                self.assertEqual(wm_class(self.screen, window), (name, entry["StartupWMClass"]))
+                self.assertEqual(self.screen.window_classes(window), (name, entry["StartupWMClass"]))
                 # The entry promises startup notification: the shown window ends the launch.
                 self.assertEqual(entry["StartupNotify"], "true")
                 wait_until(lambda: f"remove: ID={startup_id}" in launcher.poll(), "the launch to end")

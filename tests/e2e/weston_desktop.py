@@ -273,11 +273,8 @@ class WestonDesktop(CompositorDesktop):
         x11_pids = {self._weston.pid}
         for window, pid in self.x11_windows():
             content = self._x_content(window)
-            name = subprocess.run(["xdotool", "getwindowname", str(window)], env=self.env,
-                                  capture_output=True, text=True).stdout.rstrip("\n")
-            out = subprocess.run(["xprop", "-id", str(window), "WM_CLASS"], env=self.env,
-                                 capture_output=True, text=True).stdout
-            classes = re.findall(r'"([^"]*)"', out)
+            name = self.x_window_name(window)
+            classes = self.window_classes(window)
             # weston's frame about it, its shadow left out: the view that holds the client
             # window, less the margin below the opaque part (alike at the top).
             shown = next((v for v in toplevels if v["pid"] in x11_pids and v["opaque"]
